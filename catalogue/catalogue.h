@@ -1,0 +1,58 @@
+// The tile catalogue: every tile the game knows, read once at start-up from
+// the engine's own "Scenery.txt". Nothing about tiles is built in; the other
+// subsystems read the process-wide `tileCatalogue` directly and never write it.
+#ifndef TARNBY_CATALOGUE_H
+#define TARNBY_CATALOGUE_H
+
+#include <cstdint>
+#include <cstdio>
+
+const int MAX_TILE_DEFS = 256;
+const int MAX_TILE_FRAMES = 6;
+const int TILE_NAME_SIZE = 128;  // 127 characters and the terminator
+
+// The kind of a tile, stored as an int; the words are those of the "Type" attribute.
+enum TileType {
+  BackGround = 0,
+  SolidGround = 1,
+  ItemBlock = 2,
+  BumpableBlock = 3,
+  Coin = 4,
+  DangerBlock = 5,
+  ExitPipe = 6,
+  Climbable = 7,
+};
+
+// One animation frame's geometry: the low 16 bits of the values given while it was current.
+struct TileFrame {
+  int16_t over, down, width, height;
+};
+
+struct TileDef {
+  char name[TILE_NAME_SIZE];
+  char shortForm;               // NUL when the section gives none
+  int type;                     // a TileType
+  int over, down;               // sheet column and row of the top-left graphic
+  int width, height;            // cells; the file's values plus 1 for usable entries
+  int highestFrame;
+  TileFrame frames[MAX_TILE_FRAMES];  // frame N in element N - 1
+};
+
+// Entries 0 to lastEntry - 1 are usable; entry lastEntry is the file's final section.
+struct TileCatalogue {
+  TileDef entries[MAX_TILE_DEFS];
+  int lastEntry;
+  int entryByChar[256];         // by character code as an unsigned byte; 0 when unclaimed
+};
+
+extern TileCatalogue tileCatalogue;
+
+// Fills `tileCatalogue` from "Scenery.txt" in the working directory, printing its
+// progress lines on standard output. Does nothing when lastEntry is already above 0.
+void load_scenery();
+
+// The parse itself, from an open stream into `tileCatalogue`; load_scenery's steps
+// after the file has opened, up to and including the size and "Bones" passes.
+void parse_scenery(FILE *in);
+
+#endif

@@ -1,0 +1,46 @@
+// The map views and the palette: the sprite sheet, the editor view with its frame and
+// scrollbars, the preview, and the tile-selection buttons. Widgets are made once by the
+// main window's builder, each at its place in the creation order, and live until exit.
+#ifndef TARNBY_VIEWS_H
+#define TARNBY_VIEWS_H
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Scrollbar.H>
+
+class Fl_Editor_Map : public Fl_Box {
+public:
+  Fl_Editor_Map(int X, int Y, int W, int H);
+  void draw() override;
+  int handle(int event) override;
+};
+
+class Fl_Preview_Map : public Fl_Box {
+public:
+  Fl_Preview_Map(int X, int Y, int W, int H, const char *label);
+  void draw() override;
+};
+
+extern Fl_PNG_Image *spriteSheet;        // null until loaded; w() 0 when "gfx.png" failed
+extern Fl_Scrollbar *verticalScrollbar;
+extern Fl_Scrollbar *horizontalScrollbar;
+extern Fl_Box *editorFrame;
+extern Fl_Editor_Map *editorMap;
+extern Fl_Preview_Map *previewMap;
+extern Fl_Round_Button *skyButton;
+extern Fl_Round_Button *startButton;
+extern int selectedEntry;                // the entry the left mouse button paints
+
+void load_sprite_sheet();
+void draw_cell(int g, int X, int Y);
+void draw_view_cells(int X0, int Y0);
+
+// Widget makers, each called by the main window's builder at its place in the order.
+void make_fixed_palette_buttons();       // skyButton and startButton, into the current group
+void build_palette(Fl_Group *group);
+void make_editor_view();                 // verticalScrollbar, horizontalScrollbar, editorFrame, editorMap
+void make_preview_map();                 // previewMap
+
+#endif
