@@ -26,4 +26,23 @@ struct SheetImage {
   int width, height, depth;
 };
 
+// The 16 x 16 RGB cell that the editor view shows for graphic index g, written into
+// `out` with rows `stride` bytes apart. Without a sheet: the fallback colour of g.
+void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride);
+
+// The 480 x 272 RGB editor view of `map` from its view origin (0 substituted by
+// EMPTY_GRAPHIC); `map` must have grids.
+void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out);
+
+// The colour of one preview cell of graphic index g.
+Rgb preview_colour(const SheetImage &sheet, int g);
+
+// The top-left `columns` x `rows` cells of the preview of `map` (both at most the map's
+// size), one RGB pixel a cell, rows `columns` pixels long.
+void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
+                     unsigned char *out);
+
+// The palette picture of `tile`: (width x 16) x (height x 16) RGB pixels.
+void compose_tile_image(const SheetImage &sheet, const TileDef &tile, unsigned char *out);
+
 #endif
