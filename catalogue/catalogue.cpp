@@ -1,0 +1,185 @@
+// The settings-file parser behind the tile catalogue. "Scenery.txt" belongs to the game
+// engine, not to us, so every line is read whole and nothing it says can write past the
+// fixed-size tables: over-long names, sections and frame numbers are cut to what fits.
+#include "catalogue/catalogue.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+TileCatalogue tileCatalogue;
+
+namespace {
+
+const char *const TILE_TYPE_WORDS[] = {
+    "BackGround", "SolidGround", "ItemBlock", "BumpableBlock",
+    "Coin",       "DangerBlock", "ExitPipe",  "Climbable",
+};
+
+struct ParseState {
+  int currentFrame;
+  bool sectionSeen;
+  bool pastLastSlot;            // sections past MAX_TILE_DEFS are being skipped
+};
+
+// Reads a decimal integer as "%d" does (leading white space, optional sign); values
+// beyond an int are clamped rather than left to undefined conversion.
+bool scan_int(const char *text, int *out) {
+  char *end;
+  long value = strtol(text, &end, 10);
+  if (end == text) return false;
+  if (value > INT_MAX) value = INT_MAX;
+  if (value < INT_MIN) value = INT_MIN;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+TileDef &current_entry() { return tileCatalogue.entries[tileCatalogue.lastEntry]; }
+
+void start_section(ParseState &state, char *line) {
+  if (state.sectionSeen) {
+    // The table has no room past its last slot: a section beyond the 256th is skipped
+    // whole, header and attribute lines alike, so that no entry is overwritten.
+    if (tileCatalogue.lastEntry == MAX_TILE_DEFS - 1) {
+      if (!state.pastLastSlot)
+        fprintf(stderr, "Scenery.txt: sections past the %dth are ignored\n", MAX_TILE_DEFS);
+      state.pastLastSlot = true;
+      return;
+    }
+    tileCatalogue.lastEntry++;
+  }
+  state.sectionSeen = true;
+  state.currentFrame = 0;
+  char *close = strchr(line, ']');
+  if (close) *close = '\0';
+  // A name longer than the field keeps its first 127 characters.
+  TileDef &entry = current_entry();
+  strncpy(entry.name, line + 1, TILE_NAME_SIZE - 1);
+  entry.name[TILE_NAME_SIZE - 1] = '\0';
+}
+
+void start_frame(ParseState &state, const char *line) {
+  const char prefix[] = "{Frame.";
+  if (strncmp(line, prefix, sizeof prefix - 1) == 0)
+    scan_int(line + sizeof prefix - 1, &state.currentFrame);
+  TileDef &entry = current_entry();
+  if (entry.highestFrame < state.currentFrame) entry.highestFrame = state.currentFrame;
+}
+
+// The frame slot that attribute lines also write, or null. Frames above the slots the
+// entry has (7 and up) still set the entry's own fields but keep no frame copy.
+TileFrame *current_frame(const ParseState &state) {
+  if (state.currentFrame < 1 || state.currentFrame > MAX_TILE_FRAMES) return nullptr;
+  return &current_entry().frames[state.currentFrame - 1];
+}
+
+struct GeometryKey {
+  const char *key;
+  int TileDef::*field;
+  int16_t TileFrame::*frameField;
+};
+
+const GeometryKey GEOMETRY_KEYS[] = {
+    {"Over", &TileDef::over, &TileFrame::over},
+    {"Down", &TileDef::down, &TileFrame::down},
+    {"Width", &TileDef::width, &TileFrame::width},
+    {"Height", &TileDef::height, &TileFrame::height},
+};
+
+void set_type(const char *value) {
+  for (int type = 0; type < 8; type++) {
+    if (strcmp(value, TILE_TYPE_WORDS[type]) == 0) {
+      current_entry().type = type;
+      return;
+    }
+  }
+  printf("Found an unknown tile type in the config file: '%s'.", value);
+}
+
+void set_attribute(const ParseState &state, char *line, char *equals) {
+  // The key ends one character before "="; a line that starts with "=" has no key
+  // at all, and is reported as the empty key.
+  const char *key = "";
+  if (equals > line) {
+    equals[-1] = '\0';
+    key = line;
+  }
+  const char *value = (equals[1] == '\0') ? "" : equals + 2;
+  TileDef &entry = current_entry();
+
+  if (strcmp(key, "ShortForm") == 0) {
+    entry.shortForm = value[0];
+    tileCatalogue.entryByChar[static_cast<unsigned char>(value[0])] = tileCatalogue.lastEntry;
+    return;
+  }
+  if (strcmp(key, "Type") == 0) {
+    set_type(value);
+    return;
+  }
+  for (const GeometryKey &geometry : GEOMETRY_KEYS) {
+    if (strcmp(key, geometry.key) != 0) continue;
+    scan_int(value, &(entry.*geometry.field));
+    if (TileFrame *frame = current_frame(state))
+      frame->*geometry.frameField = static_cast<int16_t>(entry.*geometry.field);
+    return;
+  }
+  printf("Found an unknown tile attribute name in the config file: '%s'.", key);
+}
+
+void parse_line(ParseState &state, char *line) {
+  line[strcspn(line, "\r")] = '\0';
+  line[strcspn(line, "\n")] = '\0';
+  if (line[0] == '[') {
+    start_section(state, line);
+    return;
+  }
+  if (state.pastLastSlot || line[0] == '/') return;
+  if (line[0] == '{') {
+    start_frame(state, line);
+    return;
+  }
+  if (char *equals = strchr(line, '=')) set_attribute(state, line, equals);
+}
+
+// The file gives sizes one less than the cells a usable tile covers. A size already at
+// the top of an int stays there instead of overflowing.
+void finish_sizes() {
+  for (int i = 0; i < tileCatalogue.lastEntry; i++) {
+    TileDef &entry = tileCatalogue.entries[i];
+    if (entry.width < INT_MAX) entry.width++;
+    if (entry.height < INT_MAX) entry.height++;
+  }
+}
+
+void report_bones() {
+  for (int i = 0; i < tileCatalogue.lastEntry; i++) {
+    const TileDef &entry = tileCatalogue.entries[i];
+    if (strcmp(entry.name, "Bones") == 0)
+      printf("Tile %s: over=%d, down=%d, width=%d, height=%d\n", entry.name, entry.over,
+             entry.down, entry.width, entry.height);
+  }
+}
+
+}  // namespace
+
+void parse_scenery(FILE *in) {
+  ParseState state = {0, false, false};
+  char *line = nullptr;
+  size_t capacity = 0;
+  while (getline(&line, &capacity, in) != -1) parse_line(state, line);
+  free(line);
+  finish_sizes();
+  report_bones();
+}
+
+void load_scenery() {
+  if (tileCatalogue.lastEntry > 0) return;
+  FILE *in = fopen("Scenery.txt", "r");
+  printf("Loading in engine settings....\n");
+  if (!in) {
+    printf("No scenery.txt config file.  That's no fun\n");
+    return;
+  }
+  parse_scenery(in);
+  fclose(in);
+}
