@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-packages=(cmake g++ make libfltk1.3-dev libpng-dev libgtest-dev xvfb xdotool x11-apps "$@")
+packages=(cmake g++ make libfltk1.3-dev libpng-dev libgtest-dev libx11-dev xvfb xdotool x11-apps "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,13 @@
+// A private X server for one test process: GUI tests start their own Xvfb so that
+// they run in parallel under `ctest -j` and never depend on a display from outside.
+#ifndef TARNBY_TESTS_XVFB_H
+#define TARNBY_TESTS_XVFB_H
+
+// Starts `Xvfb -displayfd ... -screen 0 1024x768x24 -nolisten tcp` on a free display,
+// waits until it accepts connections and sets DISPLAY for this process (and so for
+// every program it starts). The server is killed when this process exits, or dies
+// with it. A second call reuses the running server. Returns false, with a message on
+// standard error, when no server could be started within 10 seconds.
+bool start_xvfb();
+
+#endif
