@@ -1,0 +1,42 @@
+// The main window and the widgets it owns directly. The window is deactivated before
+// its first child exists, so everything in it is drawn dimmed from the first frame on,
+// while each child keeps its own active flag and so still takes every event.
+#include "app/app.h"
+
+Fl_Double_Window *mainWindow;
+Fl_Group *tileSelectionGroup;
+Fl_Menu_Bar *menuBar;
+Fl_Counter *widthCounter;
+Fl_Counter *heightCounter;
+Fl_Button *commentsButton;
+
+// The counters only show the map size: no callback, so their arrows change nothing else.
+static Fl_Counter *make_size_counter(int x, const char *label, double value) {
+  Fl_Counter *c = new Fl_Counter(x, 235, 70, 25, label);
+  c->type(FL_SIMPLE_COUNTER);
+  c->minimum(16);
+  c->maximum(1024);
+  c->step(16);
+  c->value(value);
+  return c;
+}
+
+Fl_Double_Window *make_main_window() {
+  // Its position on the screen is the window system's choice.
+  mainWindow = new Fl_Double_Window(720, 553, "Tarnby Level Editor by Wexmoor");
+  mainWindow->deactivate();
+
+  tileSelectionGroup = new Fl_Group(10, 45, 710, 185, "Tile Selection");
+  tileSelectionGroup->box(FL_ROUNDED_BOX);
+  tileSelectionGroup->labeltype(FL_ENGRAVED_LABEL);
+  tileSelectionGroup->align(FL_ALIGN_TOP | FL_ALIGN_LEFT);
+  tileSelectionGroup->end();
+
+  menuBar = new Fl_Menu_Bar(0, 0, 720, 25);
+
+  widthCounter = make_size_counter(15, "Width", 32);
+  heightCounter = make_size_counter(95, "Height", 16);
+
+  // No resizable widget: the window keeps its size and nothing is laid out again.
+  return mainWindow;
+}
