@@ -3,6 +3,9 @@
 #ifndef TARNBY_LEVEL_H
 #define TARNBY_LEVEL_H
 
+#include <cstdint>
+#include <vector>
+
 const int SHEET_COLUMNS = 32;   // graphics per sheet row in a graphic index
 const int EMPTY_GRAPHIC = 317;  // sheet row 9, column 29
 const int SKY_ENTRY = -1;
@@ -18,6 +21,23 @@ struct LevelMap {
 
 extern LevelMap levelMap;
 
+struct TileDef;
+
+// The catalogue entry whose geometry and short form a cell entry uses: sky
+// (any negative entry) borrows entry 0's. `entry` must be below MAX_TILE_DEFS.
+const TileDef &tile_for_entry(int entry);
+
+// The part of a block that lies inside the map, as block offsets: columns
+// firstColumn .. endColumn - 1 and rows firstRow .. endRow - 1 of the block.
+struct BlockSpan {
+  int firstColumn, endColumn;
+  int firstRow, endRow;
+};
+
+// Clips the block of width x height cells with its top-left cell at map cell (x, y)
+// to the map; an empty span (first >= end) when no cell of it is inside.
+BlockSpan clip_block(int x, int y, int width, int height);
+
 // Replaces the grids by two zero-filled grids of width x height cells and puts the
 // view origin at (0, 0). Returns false, leaving the map and its grids untouched, when
 // a size is negative, the cell count does not fit an int, or the grids cannot be allocated.
@@ -32,7 +52,7 @@ void place_tile(int x, int y, int entry);
 int graphic_for_char(char c);
 
 // Replaces the map by the 30 x 17 level read from `path`. Returns false, leaving the
-// map untouched, when the file does not open.
+// map untouched, when the file does not open or its grids cannot be allocated.
 bool load_level(const char *path);
 
 // Writes the map's entries to `path` through a new file that is renamed over it only
@@ -44,12 +64,33 @@ bool save_level(const char *path);
 
 const int EDIT_BLOCK_MAX = 3;
 
+// One placement: what its block's cells held before it (after an undo: what the
+// placement wrote). A block of up to EDIT_BLOCK_MAX x EDIT_BLOCK_MAX cells keeps its
+// cells in the fixed arrays, block cell (c, r) at element r * 3 + c; a larger block
+// keeps the cells of it that lie inside the map in `largeCells`: their graphics row by
+// row, then their entries in the same order.
+struct EditRecord {
+  int32_t savedGraphics[EDIT_BLOCK_MAX * EDIT_BLOCK_MAX];
+  int32_t x, y;                 // map cell of the block's top-left cell
+  int32_t width, height;        // block size in cells
+  int32_t entry;                // the entry painted; the key that groups records
+  int32_t savedEntries[EDIT_BLOCK_MAX * EDIT_BLOCK_MAX];
+  std::vector<int32_t> largeCells;  // empty for blocks of up to 3 x 3
+};
+
+extern std::vector<EditRecord> undoStack;  // top at the back
+extern std::vector<EditRecord> redoStack;
 extern int changeCount;         // not 0: the level has unsaved changes
 
 // Saves the cells of the block about to be painted; called before place_tile.
+// Empties redoStack and counts one change.
 void record_edit(int x, int y, int width, int height, int entry);
+// Each swaps the graphics and entries of the top group (the records at the top of
+// the stack that painted one entry) back into the grids and moves the group to the
+// other stack; nothing happens when the stack is empty.
 void undo_edits();
 void redo_edits();
+// Forgets both stacks and marks the level unmodified.
 void clear_history();
 
 // Asked for after every undo or redo step; the views point it at a redraw of both map

@@ -1,0 +1,159 @@
+// The level text file: one character a cell, one line a row. The reader rebuilds
+// graphics from the catalogue (tiles wider than a cell by continuation from their
+// neighbours); the writer replaces a file only once the whole level is on disk.
+#include "level/level.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue.h"
+
+// Letters whose graphic is fixed by the game, whatever the catalogue says.
+static const struct {
+  char c;
+  int graphic;
+} FIXED_GRAPHICS[] = {
+  {'u', 2201}, {'v', 2119}, {'x', 2147}, {'y', 2113}, {'z', 2068},
+};
+
+// Characters the reader leaves as empty cells of entry 0 ("M" is the start point).
+static const char EMPTY_CELL_CHARS[] = {'M', 'y'};
+
+int graphic_for_char(char c) {
+  for (const auto &fixed : FIXED_GRAPHICS) {
+    if (fixed.c == c) return fixed.graphic;
+  }
+  int entry = tileCatalogue.entryByChar[(unsigned char)c];
+  const TileDef &tile = tileCatalogue.entries[entry];
+  printf("matched tile '%c'to id %d (%s)\n", c, entry, tile.name);
+  return tile.down * SHEET_COLUMNS + tile.over;
+}
+
+// Whether `graphic` lies inside the tile's block of sheet graphics; if so, its
+// column and row offsets inside that block.
+static bool inside_tile(int graphic, const TileDef &tile, int *dc, int *dr) {
+  int row = graphic / SHEET_COLUMNS;
+  int column = graphic - SHEET_COLUMNS * row;
+  if (column < tile.over || column >= tile.over + tile.width) return false;
+  if (row < tile.down || row >= tile.down + tile.height) return false;
+  *dc = column - tile.over;
+  *dr = row - tile.down;
+  return true;
+}
+
+static bool is_empty_cell_char(char c) {
+  return memchr(EMPTY_CELL_CHARS, c, sizeof EMPTY_CELL_CHARS) != nullptr;
+}
+
+// Reads character c into map cell (p, r); the cells left of it and above it are done.
+static void read_cell(int p, int r, char c) {
+  int cell = r * levelMap.width + p;
+  levelMap.graphicGrid[cell] = EMPTY_GRAPHIC;
+  levelMap.entryGrid[cell] = 0;
+  if (is_empty_cell_char(c)) return;
+  int graphic = graphic_for_char(c);
+  int entry = tileCatalogue.entryByChar[(unsigned char)c];
+  levelMap.entryGrid[cell] = entry;
+  const TileDef &tile = tileCatalogue.entries[entry];
+  int dc, dr;
+  if (tile.width > 1 || tile.height > 1) {
+    if (p > 0 && inside_tile(levelMap.graphicGrid[cell - 1], tile, &dc, &dr)) {
+      if (++dc == tile.width) dc = 0;
+      graphic = graphic_for_char(c) + dc + dr * SHEET_COLUMNS;
+    }
+    if (r > 0 && inside_tile(levelMap.graphicGrid[cell - levelMap.width], tile, &dc, &dr)) {
+      if (++dr == tile.height) dr = 0;
+      graphic = graphic_for_char(c) + dc + dr * SHEET_COLUMNS;
+    }
+  }
+  levelMap.graphicGrid[cell] = graphic;
+}
+
+// The length of a line without its line end (LF, or CR LF); zero bytes stay in.
+static size_t row_length(const char *line, size_t length) {
+  if (length > 0 && line[length - 1] == '\n') length--;
+  if (length > 0 && line[length - 1] == '\r') length--;
+  return length;
+}
+
+bool load_level(const char *path) {
+  printf("Locating map '%s'\n", path);
+  FILE *in = fopen(path, "r");
+  if (!in) return false;
+  printf("Loading map...\n");
+  if (!create_level(SCREEN_COLUMNS, SCREEN_ROWS)) {
+    fclose(in);
+    return false;
+  }
+  char *line = nullptr;
+  size_t capacity = 0;
+  ssize_t read;
+  // getline takes each line whole however long, so a wide line stays one row.
+  for (int r = 0; r < SCREEN_ROWS && (read = getline(&line, &capacity, in)) >= 0; r++) {
+    size_t length = row_length(line, (size_t)read);
+    for (size_t p = 0; p < length && p < (size_t)SCREEN_COLUMNS; p++) read_cell((int)p, r, line[p]);
+  }
+  free(line);
+  fclose(in);
+  printf("Loaded map\n");
+  return true;
+}
+
+// Writes every row of entryGrid as short forms, one buffered row per write.
+static bool write_rows(FILE *out) {
+  if (levelMap.height == 0) return true;
+  size_t width = (size_t)levelMap.width;
+  char *row = (char *)malloc(width + 1);
+  if (!row) return false;
+  bool written = true;
+  for (int y = 0; written && y < levelMap.height; y++) {
+    const int *entries = levelMap.entryGrid + (size_t)y * width;
+    for (size_t x = 0; x < width; x++) row[x] = tile_for_entry(entries[x]).shortForm;
+    row[width] = '\n';
+    written = fwrite(row, 1, width + 1, out) == width + 1;
+  }
+  free(row);
+  return written;
+}
+
+// The permission bits the saved file gets: the old file's, or for a new file
+// those fopen would give it (0666 less the umask).
+static mode_t saved_mode(const char *path) {
+  struct stat old;
+  if (stat(path, &old) == 0) return old.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The temporary file lives in the target's folder so that rename never crosses a
+// file system; its name starts with a dot to keep it out of "*.txt" listings.
+static std::string temp_template(const char *path) {
+  const char *slash = strrchr(path, '/');
+  std::string folder = slash ? std::string(path, slash - path + 1) : std::string();
+  return folder + ".tarnby-save-XXXXXX";
+}
+
+bool save_level(const char *path) {
+  std::string temp = temp_template(path);
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0) return false;
+  FILE *out = fdopen(fd, "w");
+  if (!out) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  // fsync before rename: after a crash the name holds either the old level or the new.
+  bool saved = fchmod(fd, saved_mode(path)) == 0 && write_rows(out) && fflush(out) == 0 &&
+               fsync(fd) == 0;
+  saved = fclose(out) == 0 && saved;
+  saved = saved && rename(temp.c_str(), path) == 0;
+  if (!saved) unlink(temp.c_str());
+  return saved;
+}

@@ -1,0 +1,70 @@
+// The process-wide level map and the two operations that build and paint it.
+// Every cell loop runs over the part of a block inside the map, never over the
+// whole block, so a tile far larger than the map costs no more than the map.
+#include "level/level.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "catalogue/catalogue.h"
+
+LevelMap levelMap;
+
+// Offsets of a block that fall inside [0, mapSize) when the block starts at `start`.
+// Worked in 64 bits so that no start or size overflows.
+static void clip_axis(int start, int size, int mapSize, int *first, int *end) {
+  long long lo = std::max(0LL, -(long long)start);
+  long long hi = std::min((long long)size, (long long)mapSize - start);
+  *first = (int)lo;
+  *end = (int)std::max(lo, hi);
+}
+
+BlockSpan clip_block(int x, int y, int width, int height) {
+  BlockSpan span;
+  clip_axis(x, width, levelMap.width, &span.firstColumn, &span.endColumn);
+  clip_axis(y, height, levelMap.height, &span.firstRow, &span.endRow);
+  return span;
+}
+
+const TileDef &tile_for_entry(int entry) {
+  return tileCatalogue.entries[entry < 0 ? 0 : entry];
+}
+
+// A negative size is refused rather than turned into some default: the New
+// command already replaces negatives before it asks, so a negative here is a fault.
+bool create_level(int width, int height) {
+  if (width < 0 || height < 0 || (long long)width * height > INT_MAX) return false;
+  size_t cells = (size_t)width * height;
+  int *graphics = new (std::nothrow) int[cells]();
+  int *entries = new (std::nothrow) int[cells]();
+  if (!graphics || !entries) {
+    delete[] graphics;
+    delete[] entries;
+    return false;
+  }
+  delete[] levelMap.graphicGrid;
+  delete[] levelMap.entryGrid;
+  levelMap.graphicGrid = graphics;
+  levelMap.entryGrid = entries;
+  levelMap.width = width;
+  levelMap.height = height;
+  levelMap.viewRow = 0;
+  levelMap.viewColumn = 0;
+  return true;
+}
+
+// Entries at or past MAX_TILE_DEFS name no catalogue slot and paint nothing, so
+// entryGrid only ever holds entries that the writer can look up.
+void place_tile(int x, int y, int entry) {
+  if (!levelMap.graphicGrid || entry >= MAX_TILE_DEFS) return;
+  const TileDef &tile = tile_for_entry(entry);
+  BlockSpan span = clip_block(x, y, tile.width, tile.height);
+  for (int i = span.firstRow; i < span.endRow; i++) {
+    for (int j = span.firstColumn; j < span.endColumn; j++) {
+      int cell = (y + i) * levelMap.width + (x + j);
+      levelMap.entryGrid[cell] = entry;
+      levelMap.graphicGrid[cell] = (tile.over + j) + (tile.down + i) * SHEET_COLUMNS;
+    }
+  }
+}
