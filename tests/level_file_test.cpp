@@ -1,0 +1,268 @@
+// The level file: the reader's special characters and continuation rules, its
+// console lines, round trips through the writer, and saves that must not destroy
+// the file already on disk.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "level_test_support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Entry 7 claims the zero byte, as a "ShortForm" line with an empty value does.
+void set_reader_catalogue() {
+  set_catalogue({
+      {"Empty", '.', 0, 0, 1, 1},
+      {"Ground", '#', 1, 0, 1, 1},
+      {"Wide", 'W', 4, 2, 2, 1},
+      {"Tall", 'T', 8, 3, 1, 2},
+      {"Block", 'B', 10, 5, 2, 2},
+      {"Coin", 'u', 12, 0, 1, 1},
+      {"Start", 'M', 13, 0, 1, 1},
+      {"Nameless", '\0', 3, 1, 1, 1},
+  });
+}
+
+void load_quietly(const std::string &path) {
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(load_level(path.c_str())) << path;
+  testing::internal::GetCapturedStdout();
+}
+
+struct Fixture : testing::Test {
+  std::string folder = make_scratch_folder();
+  std::string path = folder + "/level.txt";
+  void SetUp() override { ASSERT_FALSE(folder.empty()); }
+  void TearDown() override { system(("rm -rf '" + folder + "'").c_str()); }
+
+  // Loads `text` with the console captured; the console text comes back.
+  std::string load_text(const std::string &text) {
+    write_file(path, text);
+    testing::internal::CaptureStdout();
+    bool loaded = load_level(path.c_str());
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded) << text;
+    return console;
+  }
+
+  std::vector<std::string> folder_names() {
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    while (dirent *item = dir ? readdir(dir) : nullptr) {
+      if (item->d_name[0] != '.' || strlen(item->d_name) > 2) names.push_back(item->d_name);
+    }
+    if (dir) closedir(dir);
+    return names;
+  }
+};
+
+struct Cell {
+  int x, y, graphic, entry;
+};
+
+using ReadLevel = Fixture;
+
+// Each case reads one file; `cells` name the cells it sets, every other cell of
+// the 30 x 17 map keeps graphic 0 and entry 0.
+TEST_F(ReadLevel, SpecialCharactersAndContinuationRules) {
+  const int W = 2 * 32 + 4, T = 3 * 32 + 8, B = 5 * 32 + 10;
+  static const struct {
+    const char *what;
+    std::string text;
+    std::vector<Cell> cells;
+  } cases[] = {
+      {"2 x 1 tile continues along its row", "WWW\n", {{0, 0, W, 2}, {1, 0, W + 1, 2}, {2, 0, W, 2}}},
+      {"1 x 2 tile continues down its column", "T\nT\nT\n", {{0, 0, T, 3}, {0, 1, T + 32, 3}, {0, 2, T, 3}}},
+      {"2 x 2 tile", "BB\nBB\n", {{0, 0, B, 4}, {1, 0, B + 1, 4}, {0, 1, B + 32, 4}, {1, 1, B + 33, 4}}},
+      {"a tile cut off by the right edge; column 30 on is ignored",
+       std::string(28, '?') + "WWW\n", {{28, 0, W, 2}, {29, 0, W + 1, 2}}},
+      {"fixed letters; M and y are empty cells of entry 0", "uvxyzM",
+       {{0, 0, 2201, 5}, {1, 0, 2119, 0}, {2, 0, 2147, 0}, {3, 0, 317, 0}, {4, 0, 2068, 0},
+        {5, 0, 317, 0}}},
+      {"an unclaimed character is entry 0", "?", {{0, 0, 0, 0}}},
+      {"CR LF ends a line; the CR is no cell", "#\r\n#\r\n", {{0, 0, 1, 1}, {0, 1, 1, 1}}},
+      {"an empty line keeps its row empty", "#\n\n#\n", {{0, 0, 1, 1}, {0, 2, 1, 1}}},
+      {"a zero byte is a cell and the row goes on", "#\0#\n"s,
+       {{0, 0, 1, 1}, {1, 0, 35, 7}, {2, 0, 1, 1}}},
+      {"a line over 254 characters is one row", "#" + std::string(299, '?') + "\n#\n",
+       {{0, 0, 1, 1}, {0, 1, 1, 1}}},
+      {"rows past 17 are ignored", std::string(17, '\n') + "#\n", {}},
+  };
+  set_reader_catalogue();
+  for (const auto &c : cases) {
+    load_text(c.text);
+    MapCells expected{30, 17, std::vector<int>(510, 0), std::vector<int>(510, 0)};
+    for (const Cell &cell : c.cells) {
+      expected.graphics[cell.y * 30 + cell.x] = cell.graphic;
+      expected.entries[cell.y * 30 + cell.x] = cell.entry;
+    }
+    // Cells a line reaches start as EMPTY_GRAPHIC before their tile is decided; an
+    // unclaimed "?" ends at entry 0's graphic 0, so only the table's cells differ.
+    EXPECT_TRUE(expected == map_cells()) << c.what;
+  }
+}
+
+TEST_F(ReadLevel, PrintsEveryLookupWithTheMapLines) {
+  set_reader_catalogue();
+  std::string console = load_text("WW\0\n"s);
+  EXPECT_EQ("Locating map '" + path + "'\n" +
+                "Loading map...\n"
+                "matched tile 'W'to id 2 (Wide)\n"
+                "matched tile 'W'to id 2 (Wide)\n"
+                "matched tile 'W'to id 2 (Wide)\n"
+                "matched tile '\0'to id 7 (Nameless)\n"
+                "Loaded map\n"s,
+            console);
+}
+
+TEST_F(ReadLevel, AMissingFileLeavesTheMapAlone) {
+  ASSERT_TRUE(create_level(3, 4));
+  int *graphics = levelMap.graphicGrid;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(load_level((folder + "/absent.txt").c_str()));
+  EXPECT_EQ("Locating map '" + folder + "/absent.txt'\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(graphics, levelMap.graphicGrid);
+  EXPECT_EQ(3, levelMap.width);
+}
+
+// A catalogue of single-cell entries with short forms of their own.
+const char ROUND_TRIP_FORMS[] = "abcdefghijklmnopqrstw0123456789ABCDEFGHIJKL";
+
+void set_round_trip_catalogue() {
+  set_catalogue({});
+  for (int i = 0; ROUND_TRIP_FORMS[i]; i++) {
+    TileDef &def = tileCatalogue.entries[i];
+    snprintf(def.name, sizeof def.name, "Tile %d", i);
+    def.shortForm = ROUND_TRIP_FORMS[i];
+    def.over = i % 32;
+    def.down = 1 + i / 32;
+    def.width = def.height = 1;
+    tileCatalogue.entryByChar[(unsigned char)def.shortForm] = i;
+  }
+  tileCatalogue.lastEntry = sizeof ROUND_TRIP_FORMS - 1;
+}
+
+int pattern_entry(int x, int y) {
+  return (x * 7 + y * 3) % (int)(sizeof ROUND_TRIP_FORMS - 1);
+}
+
+// Paints a width x height map with the pattern; (0, 0) is a sky cell.
+void paint_pattern(int width, int height) {
+  ASSERT_TRUE(create_level(width, height));
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) place_tile(x, y, pattern_entry(x, y));
+  }
+  place_tile(0, 0, SKY_ENTRY);
+}
+
+std::string pattern_text(int width, int height) {
+  std::string text;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) text += ROUND_TRIP_FORMS[(x | y) ? pattern_entry(x, y) : 0];
+    text += '\n';
+  }
+  return text;
+}
+
+using RoundTrip = Fixture;
+
+// Saved at its own size, read back as the 30 x 17 top-left corner: sky comes back
+// as entry 0, every other cell as the entry painted.
+TEST_F(RoundTrip, SavedMapsReadBackAsTheirTopLeftCorner) {
+  static const struct {
+    int width, height;
+  } sizes[] = {{30, 17}, {128, 128}, {300, 20}};
+  set_round_trip_catalogue();
+  for (const auto &size : sizes) {
+    paint_pattern(size.width, size.height);
+    ASSERT_TRUE(save_level(path.c_str())) << size.width << " x " << size.height;
+    EXPECT_EQ(pattern_text(size.width, size.height), read_file(path))
+        << size.width << " x " << size.height;
+    paint_pattern(30, 17);
+    place_tile(0, 0, 0);
+    MapCells expected = map_cells();
+    load_quietly(path);
+    EXPECT_TRUE(expected == map_cells()) << size.width << " x " << size.height;
+  }
+}
+
+TEST_F(RoundTrip, AnEntryWithoutShortFormIsAZeroByte) {
+  set_reader_catalogue();
+  ASSERT_TRUE(create_level(3, 1));
+  place_tile(0, 0, 1);
+  place_tile(1, 0, 7);
+  place_tile(2, 0, 1);
+  ASSERT_TRUE(save_level(path.c_str()));
+  EXPECT_EQ("#\0#\n"s, read_file(path));
+  MapCells saved = map_cells();
+  load_quietly(path);
+  for (int x = 0; x < 3; x++) {
+    EXPECT_EQ(saved.entries[x], levelMap.entryGrid[x]) << "column " << x;
+    EXPECT_EQ(saved.graphics[x], levelMap.graphicGrid[x]) << "column " << x;
+  }
+}
+
+using SaveLevel = Fixture;
+
+// Permission bits: the old file's, or for a new file 0666 less the umask.
+TEST_F(SaveLevel, KeepsThePermissionBits) {
+  static const struct {
+    int oldMode;                // -1: no file there yet
+    mode_t mask;
+    int expected;
+  } cases[] = {{0640, 022, 0640}, {0604, 077, 0604}, {-1, 022, 0644}, {-1, 077, 0600}};
+  set_reader_catalogue();
+  ASSERT_TRUE(create_level(2, 2));
+  for (const auto &c : cases) {
+    unlink(path.c_str());
+    if (c.oldMode >= 0) {
+      write_file(path, "old\n");
+      chmod(path.c_str(), c.oldMode);
+    }
+    mode_t before = umask(c.mask);
+    bool saved = save_level(path.c_str());
+    umask(before);
+    struct stat st;
+    ASSERT_TRUE(saved && stat(path.c_str(), &st) == 0) << std::oct << c.oldMode;
+    EXPECT_EQ(c.expected, (int)(st.st_mode & 07777)) << std::oct << c.oldMode << " " << c.mask;
+    EXPECT_EQ(std::vector<std::string>{"level.txt"}, folder_names());
+  }
+}
+
+TEST_F(SaveLevel, FailsWhenTheFolderIsAPlainFile) {
+  set_reader_catalogue();
+  ASSERT_TRUE(create_level(2, 2));
+  write_file(folder + "/plain", "not a folder\n");
+  EXPECT_FALSE(save_level((folder + "/plain/level.txt").c_str()));
+  EXPECT_EQ("not a folder\n", read_file(folder + "/plain"));
+}
+
+// A file-size limit makes the writes fail part-way, as a full disk would; the
+// child reports save_level's answer in its exit status.
+TEST_F(SaveLevel, AWriteThatFailsLeavesTheOldFileWhole) {
+  set_round_trip_catalogue();
+  paint_pattern(128, 128);
+  write_file(path, "the old level\n");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(save_level(path.c_str()) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ("the old level\n", read_file(path));
+  EXPECT_EQ(std::vector<std::string>{"level.txt"}, folder_names());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Small fixtures shared by the level model's tests: a catalogue set straight into
+// tileCatalogue (each test states the tiles it relies on) and scratch files on disk.
+#ifndef TARNBY_LEVEL_TEST_SUPPORT_H
+#define TARNBY_LEVEL_TEST_SUPPORT_H
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "level/level.h"
+
+struct TestTile {
+  const char *name;
+  char shortForm;               // also claimed in entryByChar, NUL included
+  int over, down, width, height;
+};
+
+// Replaces the catalogue by `tiles` as entries 0, 1, ...; all of them usable.
+inline void set_catalogue(std::initializer_list<TestTile> tiles) {
+  static const TileCatalogue empty{};
+  tileCatalogue = empty;
+  int index = 0;
+  for (const TestTile &tile : tiles) {
+    TileDef &def = tileCatalogue.entries[index];
+    snprintf(def.name, sizeof def.name, "%s", tile.name);
+    def.shortForm = tile.shortForm;
+    def.over = tile.over;
+    def.down = tile.down;
+    def.width = tile.width;
+    def.height = tile.height;
+    tileCatalogue.entryByChar[(unsigned char)tile.shortForm] = index++;
+  }
+  tileCatalogue.lastEntry = index;
+}
+
+// Drops the map's grids, as before the first New or Open.
+inline void drop_level() {
+  delete[] levelMap.graphicGrid;
+  delete[] levelMap.entryGrid;
+  levelMap = LevelMap{};
+}
+
+// A fresh folder of its own under the build tree (or /tmp outside CTest).
+inline std::string make_scratch_folder() {
+  const char *build = getenv("TARNBY_BUILD_DIR");
+  std::string pattern = std::string(build ? build : "/tmp") + "/level-test-XXXXXX";
+  if (!mkdtemp(&pattern[0])) return std::string();
+  return pattern;
+}
+
+inline std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Both grids, cell by cell, for comparing whole maps.
+struct MapCells {
+  int width, height;
+  std::vector<int> graphics, entries;
+  bool operator==(const MapCells &other) const {
+    return width == other.width && height == other.height && graphics == other.graphics &&
+           entries == other.entries;
+  }
+};
+
+inline MapCells map_cells() {
+  size_t cells = (size_t)levelMap.width * levelMap.height;
+  MapCells map{levelMap.width, levelMap.height, {}, {}};
+  if (levelMap.graphicGrid) {
+    map.graphics.assign(levelMap.graphicGrid, levelMap.graphicGrid + cells);
+    map.entries.assign(levelMap.entryGrid, levelMap.entryGrid + cells);
+  }
+  return map;
+}
+
+#endif
