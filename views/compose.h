@@ -3,6 +3,8 @@
 #ifndef TARNBY_COMPOSE_H
 #define TARNBY_COMPOSE_H
 
+#include <vector>
+
 #include "catalogue/catalogue.h"
 #include "level/level.h"
 
@@ -13,6 +15,10 @@ struct Rgb {
 const Rgb SKY_COLOUR = {136, 204, 255};
 const Rgb BACKDROP_COLOUR = {0, 192, 192};
 const Rgb KEY_COLOUR = {0, 255, 0};
+// Neither colour occurs among the backdrop, sky or the eight no-sheet fallback
+// colours, so the edge of the map and a graphic beyond the sheet are plain to see.
+const Rgb OUTSIDE_MAP_COLOUR = {96, 96, 96};     // a view cell beyond the map's edge
+const Rgb OUTSIDE_SHEET_COLOUR = {255, 0, 128};  // a block pixel beyond the sheet's edge
 
 const int CELL_PIXELS = 16;
 const int SHEET_PITCH = 17;     // blocks stand on a 17-pixel pitch behind separator lines
@@ -42,7 +48,28 @@ Rgb preview_colour(const SheetImage &sheet, int g);
 void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
                      unsigned char *out);
 
-// The palette picture of `tile`: (width x 16) x (height x 16) RGB pixels.
+// The palette picture of `tile`: (palette_cells(width) x 16) x (palette_cells(height)
+// x 16) RGB pixels. Alpha 0 and the key colour show SKY_COLOUR; nothing is blended.
 void compose_tile_image(const SheetImage &sheet, const TileDef &tile, unsigned char *out);
+
+// ---- Palette layout ----
+
+// A button is at most this many cells across or down: wider than the palette's group
+// already, and it bounds the memory of a button image whatever the settings file says.
+const int PALETTE_CELLS_MAX = 48;
+
+// A tile's width or height in cells as the palette lays it out: negative sizes count
+// as 0, sizes above PALETTE_CELLS_MAX as PALETTE_CELLS_MAX.
+int palette_cells(int cells);
+
+struct PaletteButton {
+  int entry;
+  int x, y, w, h;               // window coordinates
+};
+
+// The generated buttons for the usable entries of `catalogue` within a group `groupWidth`
+// pixels wide, in creation order: tallest height first, catalogue order within a height.
+// Every usable entry gets exactly one button.
+std::vector<PaletteButton> layout_palette(const TileCatalogue &catalogue, int groupWidth);
 
 #endif

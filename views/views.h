@@ -10,6 +10,8 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scrollbar.H>
 
+#include "views/compose.h"
+
 class Fl_Editor_Map : public Fl_Box {
 public:
   Fl_Editor_Map(int X, int Y, int W, int H);
@@ -34,12 +36,16 @@ extern Fl_Round_Button *startButton;
 extern int selectedEntry;                // the entry the left mouse button paints
 
 void load_sprite_sheet();
+// The loaded sheet's bytes for composition; pixels null when there is no usable sheet
+// (not loaded, failed to decode, or a depth other than 1 to 4).
+SheetImage sprite_sheet_image();
 void draw_cell(int g, int X, int Y);
 void draw_view_cells(int X0, int Y0);
 
 // Widget makers, each called by the main window's builder at its place in the order.
 void make_fixed_palette_buttons();       // skyButton and startButton, into the current group
 void build_palette(Fl_Group *group);
+void make_tile_image(Fl_Widget *button, int entry);
 void make_editor_view();                 // verticalScrollbar, horizontalScrollbar, editorFrame, editorMap
 void make_preview_map();                 // previewMap
 

@@ -1,0 +1,82 @@
+// The editor view: one game screen of the level under the scrollbars' origin, where
+// mouse presses and drags paint tiles. The widget holds no state; painting goes
+// through the level model's record_edit and place_tile.
+#include <FL/Fl.H>
+
+#include <cstdio>
+
+#include "views/views.h"
+
+Fl_Scrollbar *verticalScrollbar;
+Fl_Scrollbar *horizontalScrollbar;
+Fl_Box *editorFrame;
+Fl_Editor_Map *editorMap;
+
+const int MIDDLE_BUTTON_ENTRY = 2;  // the solid ground the Quick Start text promises
+
+Fl_Editor_Map::Fl_Editor_Map(int X, int Y, int W, int H) : Fl_Box(X, Y, W, H) {}
+
+void Fl_Editor_Map::draw() { draw_view_cells(x(), y()); }
+
+// A drag paints again only where repeating the tile makes sense: solid ground and
+// single cells with the left button, anything with the middle or right button.
+static bool drag_paints(int state) {
+  const TileDef &selected = tileCatalogue.entries[selectedEntry];
+  return selected.type == SolidGround || (selected.width == 1 && selected.height == 1) ||
+         (state & (FL_BUTTON2 | FL_BUTTON3));
+}
+
+// The entry the held buttons paint: right wins over middle, middle over the selection.
+static int entry_for_buttons(int state) {
+  if (state & FL_BUTTON3) return SKY_ENTRY;
+  if (state & FL_BUTTON2) return MIDDLE_BUTTON_ENTRY;
+  return selectedEntry;
+}
+
+int Fl_Editor_Map::handle(int event) {
+  const int state = Fl::event_state();
+  if (event == FL_DRAG) {
+    if (!drag_paints(state)) return 0;
+  } else if (event != FL_PUSH) {
+    return 0;
+  }
+  const int entry = entry_for_buttons(state);
+  const int x = levelMap.viewColumn + (Fl::event_x() - this->x()) / CELL_PIXELS;
+  const int y = levelMap.viewRow + (Fl::event_y() - this->y()) / CELL_PIXELS;
+  // Sky is laid with entry 0's geometry, so that is the block to record for undo.
+  const TileDef &tile = tileCatalogue.entries[entry == SKY_ENTRY ? 0 : entry];
+  if (entry == SKY_ENTRY)
+    printf("Setting %d,%d sky\n", x, y);
+  else
+    printf("Setting tile %d,%d '%c'\n", x, y, tile.shortForm);
+  record_edit(x, y, tile.width, tile.height, entry);
+  place_tile(x, y, entry);
+  previewMap->redraw();
+  redraw();
+  return 1;
+}
+
+static void vertical_scrolled(Fl_Widget *, void *) {
+  levelMap.viewRow = static_cast<int>(verticalScrollbar->value()) / CELL_PIXELS;
+  editorMap->redraw();
+}
+
+static void horizontal_scrolled(Fl_Widget *, void *) {
+  levelMap.viewColumn = static_cast<int>(horizontalScrollbar->value()) / CELL_PIXELS;
+  editorMap->redraw();
+}
+
+void make_editor_view() {
+  verticalScrollbar = new Fl_Scrollbar(690, 235, 25, 285);
+  verticalScrollbar->maximum(16);
+  verticalScrollbar->callback(vertical_scrolled);
+  verticalScrollbar->linesize(8);
+  horizontalScrollbar = new Fl_Scrollbar(195, 525, 490, 25);
+  horizontalScrollbar->type(FL_HORIZONTAL);
+  horizontalScrollbar->callback(horizontal_scrolled);
+  editorFrame = new Fl_Box(195, 235, 490, 285);
+  editorFrame->box(FL_DOWN_BOX);
+  // The view covers its own rectangle wholly, so it needs no box of its own.
+  editorMap = new Fl_Editor_Map(200, 243, 480, 272);
+  editorMap->box(FL_NO_BOX);
+}

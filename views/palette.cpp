@@ -1,0 +1,71 @@
+// The tile palette: "Sky", "Start" and one radio button per usable catalogue entry,
+// each showing the entry's graphics. Pressing one sets the entry the left button paints.
+#include <FL/Fl_RGB_Image.H>
+
+#include <new>
+
+#include "views/views.h"
+
+Fl_Round_Button *skyButton;
+Fl_Round_Button *startButton;
+int selectedEntry;
+
+static void sky_pressed(Fl_Widget *, void *) { selectedEntry = 0; }
+
+static void start_pressed(Fl_Widget *, void *) {
+  selectedEntry = tileCatalogue.entryByChar[static_cast<unsigned char>('M')];
+}
+
+static void palette_button_pressed(Fl_Widget *, void *entry) {
+  selectedEntry = static_cast<int>(reinterpret_cast<long>(entry));
+}
+
+static Fl_Round_Button *make_radio_button(int x, int y, int w, int h, const char *label,
+                                          const char *tip) {
+  Fl_Round_Button *b = new Fl_Round_Button(x, y, w, h, label);
+  b->tooltip(tip);
+  b->type(FL_RADIO_BUTTON);
+  return b;
+}
+
+void make_fixed_palette_buttons() {
+  skyButton = make_radio_button(650, 200, 50, 20, "Sky", "Sky");
+  skyButton->down_box(FL_ROUND_DOWN_BOX);
+  skyButton->callback(sky_pressed);
+  startButton = make_radio_button(650, 180, 55, 20, "Start", "Start point for hero");
+  startButton->down_box(FL_ROUND_DOWN_BOX);
+  startButton->callback(start_pressed);
+}
+
+// A copy of `name` without its '&' characters; the toolkit keeps the pointer, so it is
+// never freed.
+static const char *tooltip_text(const char *name) {
+  char *text = new char[TILE_NAME_SIZE];
+  int n = 0;
+  for (int i = 0; i < TILE_NAME_SIZE - 1 && name[i]; i++)
+    if (name[i] != '&') text[n++] = name[i];
+  text[n] = '\0';
+  return text;
+}
+
+void make_tile_image(Fl_Widget *button, int entry) {
+  const SheetImage sheet = sprite_sheet_image();
+  const TileDef &tile = tileCatalogue.entries[entry];
+  const int w = palette_cells(tile.width) * CELL_PIXELS;
+  const int h = palette_cells(tile.height) * CELL_PIXELS;
+  // An entry without cells has nothing to show, and the toolkit takes no empty image.
+  if (!sheet.pixels || w == 0 || h == 0) return;
+  unsigned char *pixels = new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 3];
+  if (!pixels) return;
+  compose_tile_image(sheet, tile, pixels);
+  button->image(new Fl_RGB_Image(pixels, w, h, 3));
+}
+
+void build_palette(Fl_Group *group) {
+  for (const PaletteButton &p : layout_palette(tileCatalogue, group->w())) {
+    Fl_Round_Button *b = make_radio_button(p.x, p.y, p.w, p.h, nullptr,
+                                           tooltip_text(tileCatalogue.entries[p.entry].name));
+    b->callback(palette_button_pressed, reinterpret_cast<void *>(static_cast<long>(p.entry)));
+    make_tile_image(b, p.entry);
+  }
+}

@@ -1,0 +1,37 @@
+// The sprite sheet and the editor view's drawing: the sheet is decoded once at
+// start-up, and every redraw composes the visible cells afresh and hands them to the
+// toolkit in one image, the same bytes the level tool renders.
+#include <FL/fl_draw.H>
+
+#include <vector>
+
+#include "views/views.h"
+
+Fl_PNG_Image *spriteSheet;
+
+void load_sprite_sheet() {
+  if (!spriteSheet) spriteSheet = new Fl_PNG_Image("gfx.png");
+}
+
+SheetImage sprite_sheet_image() {
+  const Fl_PNG_Image *s = spriteSheet;
+  if (!s || s->w() <= 0 || s->h() <= 0 || s->d() < 1 || s->d() > 4 || s->count() < 1 ||
+      !s->data()[0])
+    return {nullptr, 0, 0, 0};
+  // Composition reads rows without gaps; a padded decode is not a sheet it can address.
+  if (s->ld() != 0 && s->ld() != s->w() * s->d()) return {nullptr, 0, 0, 0};
+  return {reinterpret_cast<const unsigned char *>(s->data()[0]), s->w(), s->h(), s->d()};
+}
+
+void draw_cell(int g, int X, int Y) {
+  unsigned char cell[CELL_PIXELS * CELL_PIXELS * 3];
+  compose_cell(sprite_sheet_image(), g, cell, CELL_PIXELS * 3);
+  fl_draw_image(cell, X, Y, CELL_PIXELS, CELL_PIXELS, 3);
+}
+
+void draw_view_cells(int X0, int Y0) {
+  if (!levelMap.graphicGrid) return;
+  std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);
+  compose_view(sprite_sheet_image(), levelMap, view.data());
+  fl_draw_image(view.data(), X0, Y0, VIEW_WIDTH, VIEW_HEIGHT, 3);
+}
