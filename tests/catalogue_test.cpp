@@ -28,7 +28,7 @@ const TileDef &entry(int i) { return tileCatalogue.entries[i]; }
 // Console text, whole: the two messages without a line feed run on into what follows.
 struct ConsoleCase {
   const char *description;
-  const char *text;
+  std::string text;             // owned: some cases are built, and must outlive the table
   const char *expected;
 };
 
@@ -52,7 +52,7 @@ const ConsoleCase CONSOLE_CASES[] = {
      "Found an unknown tile type in the config file: ''."},
     {"comment lines are ignored, equals sign or not", "/ Over = 5 and Type = x\n", ""},
     {"the tail of a 300-character comment is no line of its own",
-     ("/" + std::string(253, '-') + "Colour = red\n").c_str(), ""},
+     "/" + std::string(253, '-') + "Colour = red\n", ""},
 };
 
 TEST(CatalogueConsole, PrintsExactlyTheMessages) {
