@@ -1,0 +1,130 @@
+// The real editor from outside: what it prints on start-up, its window, the dimmed
+// drawing of a deactivated window whose controls still work, and how it ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/gui/harness.h"
+
+// Starts the editor in a fresh folder that holds `scenery` as "Scenery.txt" (none when
+// `scenery` is null) and waits for its window's first frame.
+static void start_editor(EditorRun &run, const char *scenery) {
+  std::string folder = make_test_folder();
+  ASSERT_FALSE(folder.empty());
+  if (scenery) {
+    ASSERT_TRUE(write_text_file(folder, "Scenery.txt", scenery));
+  }
+  ASSERT_TRUE(launch_editor(run, folder));
+  ASSERT_NE(wait_for_editor_window(run), 0ul);
+  ASSERT_TRUE(wait_for_first_frame(run.window));
+}
+
+struct StartupCase {
+  const char *description;
+  const char *scenery;        // null: no "Scenery.txt" in the folder
+  const char *console;        // the whole standard output from start to exit
+};
+
+static const StartupCase startupCases[] = {
+    {"no settings file", nullptr,
+     "Loading in engine settings....\n"
+     "No scenery.txt config file.  That's no fun\n"},
+    {"a usable Bones tile is reported with its raised size",
+     "[Sky]\nShortForm = .\n[Bones]\nOver = 3\nDown = 4\nWidth = 1\nHeight = 0\n[End]\n",
+     "Loading in engine settings....\n"
+     "Tile Bones: over=3, down=4, width=2, height=1\n"},
+    // Both messages lack a line feed; they still reach the console before the exit.
+    {"unknown words run on one line",
+     "[Sky]\nType = Stone\nColour = red\n[End]\n",
+     "Loading in engine settings....\n"
+     "Found an unknown tile type in the config file: 'Stone'."
+     "Found an unknown tile attribute name in the config file: 'Colour'."},
+};
+
+// The console from start to exit, compared whole; closing the window ends the process with 0.
+TEST(Startup, PrintsTheCatalogueLinesAndExitsWithZeroWhenClosed) {
+  for (const StartupCase &c : startupCases) {
+    SCOPED_TRACE(c.description);
+    EditorRun run;
+    start_editor(run, c.scenery);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(close_window(run.window));
+    EXPECT_EQ(wait_for_exit(run), 0);
+    EXPECT_EQ(run.output, c.console);
+  }
+}
+
+// Escape with no widget wanting it closes the window as the close box does.
+TEST(Startup, EscapeClosesTheWindowWithStatusZero) {
+  EditorRun run;
+  start_editor(run, nullptr);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(press_keys(run.window, "Escape"));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+TEST(Startup, ShowsTheTitledWindowAtItsFixedSize) {
+  EditorRun run;
+  start_editor(run, nullptr);
+  if (HasFatalFailure()) return;
+  int w = 0, h = 0;
+  ASSERT_TRUE(window_size(run.window, &w, &h));
+  EXPECT_EQ(w, 720);
+  EXPECT_EQ(h, 553);
+  EXPECT_EQ(window_title(run.window), "Tarnby Level Editor by Wexmoor");
+}
+
+// The darkest pixel of a rectangle, as the mean of its three channels.
+static int darkest(const Pixels &p) {
+  int least = 255;
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) {
+      const unsigned char *c = p.at(x, y);
+      least = std::min(least, (c[0] + c[1] + c[2]) / 3);
+    }
+  return least;
+}
+
+// Black text drawn inactive is a third of the way from the grey background (192) to
+// black: 128. Anti-aliased glyph edges are lighter, never darker.
+const int INACTIVE_TEXT = 128;
+
+struct Area {
+  const char *what;
+  int x, y, w, h;
+};
+
+static const Area dimmedTexts[] = {
+    {"Width label", 15, 261, 70, 14},
+    {"Height label", 95, 261, 70, 14},
+    // Inside the dotted focus box that a click leaves on a counter.
+    {"width counter's number", 35, 240, 32, 15},
+    {"height counter's number", 115, 240, 32, 15},
+};
+
+TEST(Startup, DrawsLabelsAndNumbersInTheInactiveColour) {
+  EditorRun run;
+  start_editor(run, nullptr);
+  if (HasFatalFailure()) return;
+  for (const Area &a : dimmedTexts) {
+    EXPECT_NEAR(darkest(read_window_pixels(run.window, a.x, a.y, a.w, a.h)), INACTIVE_TEXT, 6)
+        << a.what;
+  }
+}
+
+// Its arrows step the number by 16 and back; the other counter is left as it was.
+TEST(Startup, CounterInTheDimmedWindowStillTakesClicks) {
+  EditorRun run;
+  start_editor(run, nullptr);
+  if (HasFatalFailure()) return;
+  const Area &number = dimmedTexts[2];
+  const Area &other = dimmedTexts[3];
+  auto shot = [&](const Area &a) { return read_window_pixels(run.window, a.x, a.y, a.w, a.h).rgb; };
+  std::vector<unsigned char> start = shot(number), otherStart = shot(other);
+
+  ASSERT_TRUE(click(run.window, 78, 247));      // the right arrow: 32 becomes 48
+  EXPECT_TRUE(wait_until([&] { return shot(number) != start; })) << "the number did not change";
+  ASSERT_TRUE(click(run.window, 22, 247));      // the left arrow: back to 32
+  EXPECT_TRUE(wait_until([&] { return shot(number) == start; })) << "the number did not return";
+  EXPECT_EQ(shot(other), otherStart);
+}
