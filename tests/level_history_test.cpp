@@ -1,0 +1,195 @@
+// The edit history: grouping by entry, changeCount, redo after a new paint, blocks
+// at the map's edges and larger than 3 x 3, and entries restored with graphics.
+#include <gtest/gtest.h>
+
+#include "level_test_support.h"
+
+namespace {
+
+enum { SKY, A, B, BIG, HUGE_TILE };
+
+int redraws;                    // historyRedraw calls seen
+void count_redraw() { redraws++; }
+
+struct History : testing::Test {
+  void SetUp() override {
+    set_catalogue({
+        {"Sky", '.', 0, 9, 1, 1},
+        {"A", 'a', 1, 0, 1, 1},
+        {"B", 'b', 2, 0, 1, 1},
+        {"Big", 'G', 4, 1, 2, 2},
+        {"Huge", 'H', 8, 2, 4, 4},
+    });
+    ASSERT_TRUE(create_level(6, 5));
+    clear_history();
+    redraws = 0;
+    historyRedraw = count_redraw;
+  }
+  void TearDown() override { historyRedraw = nullptr; }
+};
+
+// What the editor view does for one painting event.
+void paint(int x, int y, int entry) {
+  const TileDef &tile = tile_for_entry(entry);
+  record_edit(x, y, tile.width, tile.height, entry);
+  place_tile(x, y, entry);
+}
+
+// Every cell a different graphic and entry, so a wrong restore shows.
+void fill_background() {
+  for (int i = 0; i < levelMap.width * levelMap.height; i++) {
+    levelMap.graphicGrid[i] = 1000 + i;
+    levelMap.entryGrid[i] = i % 3;
+  }
+}
+
+TEST_F(History, UndoAndRedoOnEmptyStacksDoNothing) {
+  fill_background();
+  MapCells before = map_cells();
+  changeCount = 5;
+  undo_edits();
+  redo_edits();
+  EXPECT_TRUE(before == map_cells());
+  EXPECT_EQ(5, changeCount);
+  EXPECT_EQ(0, redraws);
+}
+
+TEST_F(History, OneStepUndoesTheWholeGroupOfOneEntry) {
+  fill_background();
+  MapCells start = map_cells();
+  paint(0, 0, A);
+  paint(3, 1, A);
+  paint(5, 4, A);
+  MapCells afterA = map_cells();
+  paint(3, 1, B);
+  EXPECT_EQ(4, changeCount);
+  undo_edits();
+  EXPECT_TRUE(afterA == map_cells());
+  EXPECT_EQ(3, changeCount);
+  undo_edits();
+  EXPECT_TRUE(start == map_cells());
+  EXPECT_EQ(2, changeCount);
+  EXPECT_EQ(2, redraws);
+  EXPECT_TRUE(undoStack.empty());
+  EXPECT_EQ(4u, redoStack.size());
+}
+
+// A drag over one cell twice within a group: undo gives the state before the
+// group, redo the state after it, and the stacks return to the same order.
+TEST_F(History, RedoReturnsACellPaintedTwiceInOneGroup) {
+  fill_background();
+  paint(2, 2, B);
+  MapCells before = map_cells();
+  paint(1, 1, A);
+  paint(2, 1, A);
+  levelMap.graphicGrid[1 * 6 + 1] = 777;  // as if a different tile had been laid
+  paint(1, 1, A);
+  MapCells after = map_cells();
+  std::vector<int> order;
+  for (const EditRecord &r : undoStack) order.push_back(r.x * 10 + r.y);
+  undo_edits();
+  EXPECT_TRUE(before == map_cells());
+  redo_edits();
+  EXPECT_TRUE(after == map_cells());
+  std::vector<int> orderAfter;
+  for (const EditRecord &r : undoStack) orderAfter.push_back(r.x * 10 + r.y);
+  EXPECT_EQ(order, orderAfter);
+  EXPECT_TRUE(redoStack.empty());
+}
+
+TEST_F(History, ANewPaintEmptiesRedo) {
+  paint(0, 0, A);
+  undo_edits();
+  paint(1, 0, B);
+  MapCells now = map_cells();
+  redo_edits();
+  EXPECT_TRUE(now == map_cells());
+  EXPECT_TRUE(redoStack.empty());
+  EXPECT_EQ(1, redraws);
+}
+
+// A save resets changeCount (the Save command does that); undo past it is a change.
+TEST_F(History, ChangeCountThroughSaveUndoAndRedo) {
+  static const struct {
+    const char *step;
+    void (*apply)();
+    int expected;
+  } steps[] = {
+      {"paint", [] { paint(0, 0, A); }, 1},
+      {"paint the same entry", [] { paint(1, 0, A); }, 2},
+      {"save", [] { changeCount = 0; }, 0},
+      {"undo", undo_edits, -1},
+      {"redo", redo_edits, 0},
+      {"undo", undo_edits, -1},
+      {"undo with nothing left", undo_edits, -1},
+      {"clear", clear_history, 0},
+  };
+  for (const auto &s : steps) {
+    s.apply();
+    EXPECT_EQ(s.expected, changeCount) << s.step;
+  }
+  EXPECT_TRUE(undoStack.empty() && redoStack.empty());
+}
+
+TEST_F(History, AfterUndoASaveWritesWhatIsShown) {
+  std::string folder = make_scratch_folder();
+  ASSERT_FALSE(folder.empty());
+  std::string path = folder + "/level.txt";
+  ASSERT_TRUE(create_level(3, 1));
+  paint(0, 0, B);
+  paint(0, 0, A);
+  paint(1, 0, SKY_ENTRY);
+  undo_edits();
+  undo_edits();
+  ASSERT_TRUE(save_level(path.c_str()));
+  EXPECT_EQ("b..\n", read_file(path));
+  redo_edits();
+  redo_edits();
+  ASSERT_TRUE(save_level(path.c_str()));
+  EXPECT_EQ("a..\n", read_file(path));
+  EXPECT_EQ(SKY_ENTRY, levelMap.entryGrid[1]);
+  unlink(path.c_str());
+  rmdir(folder.c_str());
+}
+
+// Each block is painted over the background of the 6 x 5 map; one undo must bring
+// back every cell, one redo the painted state, and no cell outside the block moves.
+TEST_F(History, BlocksAtTheEdgesAndLargerThanThreeByThree) {
+  static const struct {
+    const char *what;
+    int x, y, entry;
+  } cases[] = {
+      {"2 x 2 in the last column", 5, 1, BIG},
+      {"2 x 2 in the last row", 2, 4, BIG},
+      {"2 x 2 above and left of the map", -1, -1, BIG},
+      {"4 x 4 inside", 1, 0, HUGE_TILE},
+      {"4 x 4 over the bottom-right corner", 4, 3, HUGE_TILE},
+      {"4 x 4 over the top-left corner", -2, -3, HUGE_TILE},
+      {"4 x 4 entirely outside", 6, 0, HUGE_TILE},
+  };
+  for (const auto &c : cases) {
+    fill_background();
+    clear_history();
+    MapCells before = map_cells();
+    paint(c.x, c.y, c.entry);
+    MapCells after = map_cells();
+    undo_edits();
+    EXPECT_TRUE(before == map_cells()) << c.what;
+    redo_edits();
+    EXPECT_TRUE(after == map_cells()) << c.what;
+  }
+}
+
+TEST_F(History, ARecordWithoutALevelSavesNothing) {
+  drop_level();
+  paint(0, 0, HUGE_TILE);
+  paint(0, 0, A);
+  EXPECT_EQ(2, changeCount);
+  undo_edits();
+  undo_edits();
+  EXPECT_EQ(0, changeCount);
+  EXPECT_EQ(nullptr, levelMap.graphicGrid);
+  EXPECT_EQ(2, redraws);
+}
+
+}  // namespace
