@@ -18,4 +18,43 @@ extern Fl_Button *commentsButton;
 // Builds the main window and every widget in it, in creation order; not yet shown.
 Fl_Double_Window *make_main_window();
 
+// ---- Commands and dialogs ----
+
+const int LEVEL_PATH_SIZE = 256;       // 255 characters and the terminator
+const int LEVEL_COMMENTS_SIZE = 1024;  // 1023 characters and the terminator
+
+extern char levelPath[LEVEL_PATH_SIZE];          // empty until Open or Save As sets it
+extern char levelComments[LEVEL_COMMENTS_SIZE];  // kept for the run, never saved
+extern const Fl_Menu_Item mainMenu[];
+extern Fl_Double_Window *aboutWindow;       // the most recently made; null once closed
+extern Fl_Double_Window *quickStartWindow;  // the most recently made
+
+// Brings the counters and scrollbars up to the map's size and view origin, and asks
+// both map views for a full redraw.
+void sync_view_controls();
+
+// The map size a New prompt's answer gives: its leading decimal number, 128 when it
+// has none, 32 when it is negative, INT_MAX when it is too large for an int.
+int read_size_answer(const char *answer);
+
+// Menu commands and button callbacks; each ignores its arguments (about_ok_pressed
+// excepted, which closes the window holding the button).
+void new_map_command(Fl_Widget *, void *);
+void open_command(Fl_Widget *, void *);
+void save_command(Fl_Widget *, void *);
+void save_as_command(Fl_Widget *, void *);
+void quit_command(Fl_Widget *, void *);
+void undo_command(Fl_Widget *, void *);
+void redo_command(Fl_Widget *, void *);
+void quick_start_command(Fl_Widget *, void *);
+void about_command(Fl_Widget *, void *);
+void about_ok_pressed(Fl_Widget *button, void *);
+void comments_pressed(Fl_Widget *, void *);
+
+// Each builds a new window, not yet shown.
+Fl_Double_Window *make_quick_start_window();
+Fl_Double_Window *make_about_window();
+// commentsButton, made into the current group at its place in the creation order.
+void make_comments_button();
+
 #endif

@@ -2,6 +2,7 @@
 // its first child exists, so everything in it is drawn dimmed from the first frame on,
 // while each child keeps its own active flag and so still takes every event.
 #include "app/app.h"
+#include "views/views.h"
 
 Fl_Double_Window *mainWindow;
 Fl_Group *tileSelectionGroup;
@@ -30,12 +31,18 @@ Fl_Double_Window *make_main_window() {
   tileSelectionGroup->box(FL_ROUNDED_BOX);
   tileSelectionGroup->labeltype(FL_ENGRAVED_LABEL);
   tileSelectionGroup->align(FL_ALIGN_TOP | FL_ALIGN_LEFT);
+  make_fixed_palette_buttons();
+  build_palette(tileSelectionGroup);
   tileSelectionGroup->end();
 
   menuBar = new Fl_Menu_Bar(0, 0, 720, 25);
+  menuBar->menu(mainMenu);
 
   widthCounter = make_size_counter(15, "Width", 32);
   heightCounter = make_size_counter(95, "Height", 16);
+
+  make_editor_view();
+  make_preview_map();
 
   // No resizable widget: the window keeps its size and nothing is laid out again.
   return mainWindow;

@@ -1,0 +1,124 @@
+// The File and Edit commands: they own the level's path, decide when the history and
+// the modified mark are reset, and tell the user, in an alert, whatever failed. The
+// level layer only reports success; every message to the user is made here.
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "level/level.h"
+#include "views/views.h"
+
+char levelPath[LEVEL_PATH_SIZE];
+
+int read_size_answer(const char *answer) {
+  char *end;
+  errno = 0;
+  long n = strtol(answer, &end, 10);   // blanks, a sign, digits: as "%d" reads them
+  if (end == answer) return 128;
+  if (n < 0) return 32;
+  // Too large to hold: INT_MAX is as impossible a size, so New refuses it the same way.
+  if (errno == ERANGE || n > INT_MAX) return INT_MAX;
+  return (int)n;
+}
+
+// A scrollbar's extent in pixels; a map too wide for that in an int gets the largest.
+static int map_pixels(int cells) {
+  long long pixels = (long long)cells * 16;
+  return pixels > INT_MAX ? INT_MAX : (int)pixels;
+}
+
+void sync_view_controls() {
+  widthCounter->value(levelMap.width);
+  heightCounter->value(levelMap.height);
+  horizontalScrollbar->value(levelMap.viewColumn * 16, 480, 0, map_pixels(levelMap.width));
+  verticalScrollbar->value(levelMap.viewRow * 16, 272, 0, map_pixels(levelMap.height));
+  editorMap->redraw();
+  previewMap->redraw();
+}
+
+// The chooser's answer, or null when it was cancelled or the path does not fit
+// levelPath; that is refused outright, since a shortened path names another file.
+static const char *choose_level_file(const char *title) {
+  const char *path = fl_file_chooser(title, "*.txt", 0, 0);
+  if (path && strlen(path) >= LEVEL_PATH_SIZE) {
+    fl_alert("The chosen path is %d characters long; the editor keeps paths of at most "
+             "%d.\nNothing was changed.",
+             (int)strlen(path), LEVEL_PATH_SIZE - 1);
+    return 0;
+  }
+  return path;
+}
+
+// Writes the level to `path`; false, after an alert naming the file and the reason,
+// when it could not be written.
+static bool save_level_to(const char *path) {
+  if (save_level(path)) return true;
+  fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.", path,
+           strerror(errno));
+  return false;
+}
+
+void new_map_command(Fl_Widget *, void *) {
+  if (changeCount != 0 && fl_choice("Changes have been made.  Save first?", "No", "Yes", 0))
+    save_command(0, 0);
+  const char *answer = fl_input("What width of map?", "128");
+  if (!answer) return;
+  int width = read_size_answer(answer);
+  answer = fl_input("What height of map?", "128");
+  if (!answer) return;
+  int height = read_size_answer(answer);
+  if (!create_level(width, height)) {
+    fl_alert("A map of %d x %d cells cannot be made: it is too large.\n"
+             "The current map is kept.",
+             width, height);
+    return;
+  }
+  sync_view_controls();
+  clear_history();
+}
+
+// A cancelled chooser, and a file that does not open, leave the map, its history and
+// the modified mark alone: that level is still the one being edited, and unsaved.
+void open_command(Fl_Widget *, void *) {
+  const char *path = choose_level_file("Open Level File");
+  if (!path) return;
+  bool loaded = load_level(path);
+  // Kept even when the file did not open, so that Save then creates it.
+  strcpy(levelPath, path);
+  if (!loaded) return;
+  sync_view_controls();
+  clear_history();
+}
+
+void save_command(Fl_Widget *, void *) {
+  if (strlen(levelPath) < 5) {
+    save_as_command(0, 0);
+    return;
+  }
+  if (save_level_to(levelPath)) changeCount = 0;
+}
+
+// Unlike Save, Save As leaves the modified mark as it was.
+void save_as_command(Fl_Widget *, void *) {
+  const char *path = choose_level_file("Save As Level");
+  if (!path) return;
+  strcpy(levelPath, path);
+  save_level_to(levelPath);
+}
+
+void quit_command(Fl_Widget *, void *) {
+  exit(1);
+}
+
+void undo_command(Fl_Widget *, void *) {
+  undo_edits();
+}
+
+void redo_command(Fl_Widget *, void *) {
+  redo_edits();
+}
