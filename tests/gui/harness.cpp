@@ -90,10 +90,9 @@ EditorRun::~EditorRun() {
   if (!folder.empty()) fs::remove_all(folder, ignored);
 }
 
-bool launch_editor(EditorRun &run, const std::string &folder,
-                   const std::vector<std::string> &args) {
+bool launch_program(EditorRun &run, const std::string &program, const std::string &folder,
+                    const std::vector<std::string> &args) {
   if (folder.empty() || !x_display()) return false;
-  std::string program = env_path("TARNBY_BUILD_DIR") + "/app/tarnby-ed";
   if (access(program.c_str(), X_OK) != 0) {
     fprintf(stderr, "harness: %s is not built\n", program.c_str());
     return false;
@@ -125,6 +124,11 @@ bool launch_editor(EditorRun &run, const std::string &folder,
   run.outputFd = fds[0];
   run.folder = folder;
   return true;
+}
+
+bool launch_editor(EditorRun &run, const std::string &folder,
+                   const std::vector<std::string> &args) {
+  return launch_program(run, env_path("TARNBY_BUILD_DIR") + "/app/tarnby-ed", folder, args);
 }
 
 // Reads what the pipe holds after waiting up to `timeoutMs` for it; false at end of file.

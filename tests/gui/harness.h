@@ -63,8 +63,11 @@ std::string source_path(const std::string &relative);
 
 // --- The editor process --------------------------------------------------------------
 
-// Starts $TARNBY_BUILD_DIR/app/tarnby-ed with `args` in `folder` under this process's
-// Xvfb (started here when needed), its standard output piped to run.output.
+// Starts `program` with `args` in `folder` under this process's Xvfb (started here
+// when needed), its standard output piped to run.output.
+bool launch_program(EditorRun &run, const std::string &program, const std::string &folder,
+                    const std::vector<std::string> &args = {});
+// launch_program with the editor, $TARNBY_BUILD_DIR/app/tarnby-ed.
 bool launch_editor(EditorRun &run, const std::string &folder,
                    const std::vector<std::string> &args = {});
 // Waits until run.output, from byte `from` on, contains `text`.
