@@ -42,6 +42,7 @@ Fl_Double_Window *make_main_window() {
   heightCounter = make_size_counter(95, "Height", 16);
 
   make_editor_view();
+  make_comments_button();
   make_preview_map();
 
   // No resizable widget: the window keeps its size and nothing is laid out again.
