@@ -1,0 +1,289 @@
+// The bundled demo data as the editor meets it: the generated gfx.png decoded by the
+// toolkit, demo/Scenery.txt through the real parser, and the sample levels through the
+// real level reader; each check is about what the demo must show a user.
+#include <FL/Fl_PNG_Image.H>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "level/level.h"
+#include "views/compose.h"
+
+namespace {
+
+const char *const LEVELS[] = {"meadow.txt", "caverns.txt", "skyway.txt"};
+
+std::string source_path(const std::string &name) {
+  return std::string(getenv("TARNBY_SOURCE_DIR")) + "/" + name;
+}
+std::string build_path(const std::string &name) {
+  return std::string(getenv("TARNBY_BUILD_DIR")) + "/" + name;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The sheet as the editor decodes it, once for the whole program.
+Fl_PNG_Image &sheet() {
+  static Fl_PNG_Image *image = new Fl_PNG_Image(build_path("demo/gfx.png").c_str());
+  return *image;
+}
+
+// Whether the sheet decoded to the layout the pixel checks address.
+bool sheet_usable() { return sheet().fail() == 0 && sheet().w() == 512 && sheet().d() == 4; }
+
+const unsigned char *pixel(int x, int y) {
+  Fl_PNG_Image &s = sheet();
+  return (const unsigned char *)s.data()[0] + (size_t(y) * s.w() + x) * s.d();
+}
+
+// demo/Scenery.txt parsed into tileCatalogue once; what the parse printed comes back.
+const std::string &scenery_console() {
+  static std::string *console = [] {
+    FILE *in = fopen(source_path("demo/Scenery.txt").c_str(), "r");
+    EXPECT_NE(in, nullptr);
+    testing::internal::CaptureStdout();
+    if (in) parse_scenery(in);
+    auto text = new std::string(testing::internal::GetCapturedStdout());
+    if (in) fclose(in);
+    return text;
+  }();
+  return *console;
+}
+
+const TileCatalogue &catalogue() {
+  scenery_console();
+  return tileCatalogue;
+}
+
+// Calls `visit(x, y)` for every pixel of the block of graphic index g.
+template <typename Visit> void for_block(int g, Visit visit) {
+  int left = SHEET_PITCH * (g % SHEET_COLUMNS) + 1, top = SHEET_PITCH * (g / SHEET_COLUMNS) + 1;
+  for (int y = top; y < top + CELL_PIXELS; y++)
+    for (int x = left; x < left + CELL_PIXELS; x++) visit(x, y);
+}
+
+bool block_inside_sheet(int column, int row) {
+  return column >= 0 && column < 30 && row >= 0 && SHEET_PITCH * row + 17 <= sheet().h();
+}
+
+bool block_drawn(int g) {
+  bool drawn = false;
+  for_block(g, [&](int x, int y) { drawn |= pixel(x, y)[3] != 0; });
+  return drawn;
+}
+
+// Every block of every usable entry, as graphic indices.
+std::vector<int> usable_blocks() {
+  std::vector<int> blocks;
+  const TileCatalogue &c = catalogue();
+  for (int e = 0; e < c.lastEntry; e++) {
+    const TileDef &t = c.entries[e];
+    for (int i = 0; i < t.height; i++)
+      for (int j = 0; j < t.width; j++) blocks.push_back((t.down + i) * SHEET_COLUMNS + t.over + j);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+// The editor reads the sheet as a 512-pixel-wide RGBA image down to row 68.
+TEST(DemoSheet, DecodesToTheLayoutTheViewsAddress) {
+  ASSERT_EQ(sheet().fail(), 0);
+  EXPECT_EQ(sheet().w(), 512);
+  EXPECT_GE(sheet().h(), 17 * 69 + 1);
+  EXPECT_EQ(sheet().d(), 4);
+}
+
+// Separator lines run at x = 17k and y = 17k, in one opaque colour found in no block edge.
+TEST(DemoSheet, SeparatorLinesStandOnThePitch) {
+  ASSERT_TRUE(sheet_usable());
+  const unsigned char *line = pixel(0, 0);
+  ASSERT_EQ(line[3], 255);
+  for (int y = 0; y < sheet().h(); y++) {
+    for (int x = 0; x < 511; x++) {
+      bool onLine = x % SHEET_PITCH == 0 || y % SHEET_PITCH == 0;
+      bool same = std::equal(line, line + 4, pixel(x, y));
+      ASSERT_EQ(same, onLine) << "pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
+// Graphic 0, the empty tile's 317 and the graphics that level files fix for their
+// characters all hold a picture.
+TEST(DemoSheet, FixedGraphicsAreDrawn) {
+  ASSERT_TRUE(sheet_usable());
+  struct Case {
+    const char *what;
+    int graphic;
+  } cases[] = {
+      {"graphic 0", 0}, {"EMPTY_GRAPHIC", EMPTY_GRAPHIC}, {"u", 2201},
+      {"v", 2119},      {"x", 2147},                      {"y", 2113},
+      {"z", 2068},
+  };
+  for (const Case &c : cases) EXPECT_TRUE(block_drawn(c.graphic)) << c.what;
+}
+
+// The same bytes every time the generator runs.
+TEST(DemoSheet, GeneratorIsDeterministic) {
+  std::string again = build_path("demo/gfx-again.png");
+  std::string command = build_path("tools/demo_sheet/make-demo-sheet") + " '" + again + "'";
+  ASSERT_EQ(system(command.c_str()), 0) << command;
+  std::string first = read_file(build_path("demo/gfx.png")), second = read_file(again);
+  remove(again.c_str());
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == second);
+}
+
+// The tiles in use hold an opaque key-coloured pixel (shown as sky), a fully clear one
+// (the editor's backdrop) and partly clear ones (blended in the editor, kept in the
+// palette), so every composition rule shows on screen.
+TEST(DemoSheet, UsableTilesShowEveryCompositionRule) {
+  ASSERT_TRUE(sheet_usable());
+  int key = 0, clear = 0, partial = 0;
+  for (int g : usable_blocks()) {
+    if (!block_inside_sheet(g % SHEET_COLUMNS, g / SHEET_COLUMNS)) continue;
+    for_block(g, [&](int x, int y) {
+      const unsigned char *p = pixel(x, y);
+      key += p[0] == KEY_COLOUR.r && p[1] == KEY_COLOUR.g && p[2] == KEY_COLOUR.b && p[3] == 255;
+      clear += p[3] == 0;
+      partial += p[3] > 0 && p[3] < 255;
+    });
+  }
+  EXPECT_GT(key, 0);
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(partial, 0);
+}
+
+// The real parser takes the whole file without a complaint.
+TEST(DemoScenery, ParsesWithoutAComplaint) { EXPECT_EQ(scenery_console(), ""); }
+
+// The entries that other parts of the editor rely on, and a tile of every kind and size.
+TEST(DemoScenery, HoldsTheEntriesTheEditorReliesOn) {
+  const TileCatalogue &c = catalogue();
+  ASSERT_GT(c.lastEntry, 2);
+  const TileDef &empty = c.entries[0];
+  EXPECT_EQ(empty.over, 29);
+  EXPECT_EQ(empty.down, 9);
+  EXPECT_EQ(empty.width, 1);
+  EXPECT_EQ(empty.height, 1);
+  EXPECT_EQ(c.entries[2].type, SolidGround);
+
+  int start = c.entryByChar['M'];
+  EXPECT_GT(start, 0);
+  EXPECT_LT(start, c.lastEntry);
+  EXPECT_EQ(c.entries[start].shortForm, 'M');
+
+  std::set<int> types;
+  bool large = false;
+  for (int e = 0; e < c.lastEntry; e++) {
+    types.insert(c.entries[e].type);
+    large |= c.entries[e].width >= 4 && c.entries[e].height >= 4;
+  }
+  EXPECT_EQ(types, (std::set<int>{BackGround, SolidGround, ItemBlock, BumpableBlock, Coin,
+                                   DangerBlock, ExitPipe, Climbable}));
+  EXPECT_TRUE(large);
+
+  // The trailer section claims no character, so no level cell can reach it.
+  for (int ch = 0; ch < 256; ch++) EXPECT_NE(c.entryByChar[ch], c.lastEntry) << "code " << ch;
+}
+
+// Each usable tile owns its character, "y" (which the reader leaves empty) is nobody's,
+// and a tile written as "u", "v", "x" or "z" is drawn with the graphic the reader fixes.
+TEST(DemoScenery, ShortFormsSuitTheLevelFormat) {
+  struct Fixed {
+    char shortForm;
+    int graphic;
+  } fixed[] = {{'u', 2201}, {'v', 2119}, {'x', 2147}, {'z', 2068}};
+  const TileCatalogue &c = catalogue();
+  for (int e = 0; e < c.lastEntry; e++) {
+    const TileDef &t = c.entries[e];
+    unsigned char sf = t.shortForm;
+    EXPECT_NE(sf, 0) << t.name;
+    EXPECT_NE(sf, 'y') << t.name;
+    EXPECT_EQ(c.entryByChar[sf], e) << t.name;
+    for (const Fixed &f : fixed) {
+      if (f.shortForm != sf) continue;
+      EXPECT_EQ(t.down * SHEET_COLUMNS + t.over, f.graphic) << t.name;
+    }
+  }
+}
+
+// Every block of every usable tile lies in the 30 visible sheet columns and inside the
+// sheet's rows, and holds a picture.
+TEST(DemoData, UsableTilesAreDrawnInsideTheSheet) {
+  ASSERT_TRUE(sheet_usable());
+  for (int g : usable_blocks()) {
+    int column = g % SHEET_COLUMNS, row = g / SHEET_COLUMNS;
+    ASSERT_TRUE(block_inside_sheet(column, row)) << "column " << column << ", row " << row;
+    EXPECT_TRUE(block_drawn(g)) << "column " << column << ", row " << row;
+  }
+}
+
+// Each level is one game screen in a file, with one start point, and writes only the
+// characters of usable tiles; together the levels use every usable tile.
+TEST(DemoLevels, AreScreensOfUsableTilesThatTogetherUseEveryTile) {
+  const TileCatalogue &c = catalogue();
+  std::set<char> used;
+  for (const char *name : LEVELS) {
+    std::istringstream text(read_file(source_path(std::string("demo/levels/") + name)));
+    std::string line;
+    int rows = 0, starts = 0;
+    while (std::getline(text, line)) {
+      EXPECT_EQ(line.size(), size_t(SCREEN_COLUMNS)) << name << " row " << rows;
+      for (char ch : line) {
+        int e = c.entryByChar[(unsigned char)ch];
+        EXPECT_TRUE(e < c.lastEntry && c.entries[e].shortForm == ch) << name << ": '" << ch << "'";
+        used.insert(ch);
+        starts += ch == 'M';
+      }
+      rows++;
+    }
+    EXPECT_EQ(rows, SCREEN_ROWS) << name;
+    EXPECT_EQ(starts, 1) << name;
+  }
+  for (int e = 0; e < c.lastEntry; e++)
+    EXPECT_EQ(used.count(c.entries[e].shortForm), 1u) << c.entries[e].name << " is in no level";
+}
+
+// Read back by the real reader, every cell of a tile of several cells belongs to a
+// whole copy of that tile: the repeated characters complete each other.
+TEST(DemoLevels, ReadBackIntoWholeTiles) {
+  const TileCatalogue &c = catalogue();
+  for (const char *name : LEVELS) {
+    std::string path = build_path(std::string("demo/") + name);
+    testing::internal::CaptureStdout();
+    bool loaded = load_level(path.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded) << path;
+    const LevelMap &m = levelMap;
+    for (int y = 0; y < m.height; y++) {
+      for (int x = 0; x < m.width; x++) {
+        int e = m.entryGrid[y * m.width + x], g = m.graphicGrid[y * m.width + x];
+        const TileDef &t = c.entries[e];
+        if (t.width * t.height == 1) continue;
+        int left = x - (g % SHEET_COLUMNS - t.over), top = y - (g / SHEET_COLUMNS - t.down);
+        for (int i = 0; i < t.height; i++) {
+          for (int j = 0; j < t.width; j++) {
+            bool inside = left + j >= 0 && left + j < m.width && top + i >= 0 && top + i < m.height;
+            int cell = (top + i) * m.width + left + j;
+            EXPECT_TRUE(inside && m.entryGrid[cell] == e &&
+                        m.graphicGrid[cell] == (t.down + i) * SHEET_COLUMNS + t.over + j)
+                << name << ": " << t.name << " at (" << x << ", " << y << ") is not whole";
+          }
+        }
+      }
+    }
+  }
+}

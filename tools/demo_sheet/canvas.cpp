@@ -1,0 +1,95 @@
+// Pixel plotting on the demo sheet, the few shapes its art is made of, and the PNG
+// writer, which calls libpng directly because the generator needs no toolkit.
+#include "tools/demo_sheet/canvas.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "views/compose.h"
+
+Sheet make_sheet(int width, int height, Rgba fill) {
+  Sheet sheet{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+  for (size_t i = 0; i < sheet.pixels.size(); i += 4) {
+    sheet.pixels[i] = fill.r;
+    sheet.pixels[i + 1] = fill.g;
+    sheet.pixels[i + 2] = fill.b;
+    sheet.pixels[i + 3] = fill.a;
+  }
+  return sheet;
+}
+
+void set_pixel(Sheet &sheet, int x, int y, Rgba colour) {
+  if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return;
+  uint8_t *p = &sheet.pixels[(size_t(y) * sheet.width + x) * 4];
+  p[0] = colour.r;
+  p[1] = colour.g;
+  p[2] = colour.b;
+  p[3] = colour.a;
+}
+
+int tile_width(const Tile &tile) { return tile.columns * CELL_PIXELS; }
+int tile_height(const Tile &tile) { return tile.rows * CELL_PIXELS; }
+
+void plot(const Tile &tile, int x, int y, Rgba colour) {
+  if (x < 0 || y < 0 || x >= tile_width(tile) || y >= tile_height(tile)) return;
+  int sx = SHEET_PITCH * (tile.over + x / CELL_PIXELS) + 1 + x % CELL_PIXELS;
+  int sy = SHEET_PITCH * (tile.down + y / CELL_PIXELS) + 1 + y % CELL_PIXELS;
+  set_pixel(*tile.sheet, sx, sy, colour);
+}
+
+void fill_tile(const Tile &tile, Rgba colour) {
+  fill_rect(tile, 0, 0, tile_width(tile), tile_height(tile), colour);
+}
+
+void fill_rect(const Tile &tile, int x, int y, int w, int h, Rgba colour) {
+  for (int j = y; j < y + h; j++)
+    for (int i = x; i < x + w; i++) plot(tile, i, j, colour);
+}
+
+void fill_ellipse(const Tile &tile, double cx, double cy, double rx, double ry, Rgba colour) {
+  for (int y = int(cy - ry) - 1; y <= int(cy + ry) + 1; y++) {
+    for (int x = int(cx - rx) - 1; x <= int(cx + rx) + 1; x++) {
+      double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      if (dx * dx + dy * dy <= 1.0) plot(tile, x, y, colour);
+    }
+  }
+}
+
+void draw_line(const Tile &tile, int x0, int y0, int x1, int y1, Rgba colour) {
+  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    plot(tile, x0, y0, colour);
+    if (x0 == x1 && y0 == y1) return;
+    int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x0 += sx; }
+    if (e2 <= dx) { err += dx; y0 += sy; }
+  }
+}
+
+// Kept apart from write_png so that no local of the caller lives across the setjmp.
+static bool encode_rows(png_structp png, png_infop info, const Sheet &sheet, FILE *out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, out);
+  png_set_IHDR(png, info, sheet.width, sheet.height, 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < sheet.height; y++)
+    png_write_row(png, &sheet.pixels[size_t(y) * sheet.width * 4]);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+bool write_png(const Sheet &sheet, const char *path) {
+  FILE *out = std::fopen(path, "wb");
+  if (!out) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info && encode_rows(png, info, sheet, out);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(out) != 0) ok = false;
+  return ok;
+}
