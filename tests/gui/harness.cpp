@@ -366,17 +366,21 @@ static bool pointer_inside(unsigned long window, int *px, int *py) {
   return window_size(window, &w, &h) && *px >= 0 && *py >= 0 && *px < w && *py < h;
 }
 
+bool park_pointer(unsigned long window) {
+  int x, y, w, h;
+  if (!root_rect(window, &x, &y, &w, &h)) return false;
+  // The screen's far corner, unless the window covers it; then its near corner.
+  bool farFree = x + w < 1023 || y + h < 767;
+  return xdotool({"mousemove", "--sync", farFree ? "1023" : "0", farFree ? "767" : "0"});
+}
+
 void reenter_pointer(unsigned long window) {
-  int x, y, w, h, px, py;
-  if (!root_rect(window, &x, &y, &w, &h)) return;
-  if (!pointer_inside(window, &px, &py)) {
+  int px, py, w, h;
+  if (!pointer_inside(window, &px, &py) && window_size(window, &w, &h)) {
     px = w / 2;
     py = h / 2;
   }
-  // The screen's far corner, unless the window covers it; then its near corner.
-  bool farFree = x + w < 1023 || y + h < 767;
-  xdotool({"mousemove", "--sync", farFree ? "1023" : "0", farFree ? "767" : "0"});
-  move_mouse(window, px, py);
+  if (park_pointer(window)) move_mouse(window, px, py);
 }
 
 // Focus follows the pointer: put it inside `window` unless it is there already.

@@ -111,6 +111,8 @@ bool move_mouse(unsigned long window, int x, int y);
 bool click(unsigned long window, int x, int y, int button = 1);
 bool mouse_down(unsigned long window, int x, int y, int button = 1);
 bool mouse_up(int button = 1);
+// Moves the pointer off `window` (no hover, no tooltip), to a corner of the screen.
+bool park_pointer(unsigned long window);
 void reenter_pointer(unsigned long window);
 // xdotool key names separated by spaces, pressed in turn: "ctrl+n", "Escape Return".
 bool press_keys(unsigned long window, const std::string &keys);
