@@ -1,0 +1,138 @@
+// Writes the bench's demo data with our own code (no file of any other program is
+// used) and paints maps through the level model's own place_tile, so every grid the
+// benchmarks draw, save or undo is one the editor could have made.
+#include "bench/fixture.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "level/level.h"
+
+static const int SHEET_WIDTH = 512;
+static const int SHEET_HEIGHT = 17 * 70;   // room for the reader's fixed graphics in row 68
+
+[[noreturn]] static void give_up(const char *what) {
+  perror(what);
+  exit(1);
+}
+
+// Printable and never a line end, so every short form survives a level file.
+static char short_form(int entry) { return static_cast<char>(33 + entry % 94); }
+
+// Every eighth tile covers 2 x 2 cells, so the level reader's continuation rules run.
+static bool is_large(int entry) { return entry % 8 == 0; }
+
+static void write_scenery() {
+  FILE *out = fopen("Scenery.txt", "w");
+  if (!out) give_up("Scenery.txt");
+  fprintf(out, "// Bench catalogue: %d sections\n", BENCH_SECTIONS);
+  fprintf(out, "[Sky]\nShortForm = .\nType = BackGround\nOver = 29\nDown = 9\n"
+               "Width = 0\nHeight = 0\n\n");
+  for (int i = 1; i < BENCH_SECTIONS; i++) {
+    fprintf(out, "[Tile %d]\nShortForm = %c\nType = %s\nOver = %d\nDown = %d\n", i,
+            short_form(i), i % 8 == 1 || i % 8 == 2 ? "SolidGround" : "BackGround", i % 30,
+            i / 30);
+    fprintf(out, "Width = %d\nHeight = %d\n\n", is_large(i), is_large(i));
+  }
+  if (fclose(out) != 0) give_up("Scenery.txt");
+}
+
+// Opaque pixels of many colours, with transparent, half-transparent and key-coloured
+// ones among them, so that composition takes every branch it has.
+static void write_sheet() {
+  std::vector<unsigned char> pixels(static_cast<size_t>(SHEET_WIDTH) * SHEET_HEIGHT * 4);
+  unsigned seed = 12345;
+  for (size_t p = 0; p < pixels.size(); p += 4) {
+    seed = seed * 1103515245u + 12345u;
+    unsigned kind = (seed >> 16) % 16;
+    pixels[p] = static_cast<unsigned char>(seed >> 8);
+    pixels[p + 1] = static_cast<unsigned char>(seed >> 16);
+    pixels[p + 2] = static_cast<unsigned char>(seed >> 24);
+    pixels[p + 3] = kind == 0 ? 0 : kind == 1 ? 128 : 255;
+    if (kind == 2) pixels[p] = 0, pixels[p + 1] = 255, pixels[p + 2] = 0;
+  }
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = SHEET_WIDTH;
+  image.height = SHEET_HEIGHT;
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&image, "gfx.png", 0, pixels.data(), 0, nullptr)) {
+    fprintf(stderr, "gfx.png: %s\n", image.message);
+    exit(1);
+  }
+}
+
+// A painted level, its 2 x 2 tiles written as blocks of one character.
+static void write_level() {
+  FILE *out = fopen("level.txt", "w");
+  if (!out) give_up("level.txt");
+  for (int r = 0; r < SCREEN_ROWS; r++) {
+    for (int p = 0; p < SCREEN_COLUMNS; p++) {
+      int entry = 1 + ((p / 2) * 7 + (r / 2) * 13) % (BENCH_SECTIONS - 2);
+      fputc(short_form(entry), out);
+    }
+    fputc('\n', out);
+  }
+  if (fclose(out) != 0) give_up("level.txt");
+}
+
+std::string make_bench_folder() {
+  const char *tmp = getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarnby-bench-XXXXXX";
+  if (!mkdtemp(&folder[0])) give_up(folder.c_str());
+  if (chdir(folder.c_str()) != 0) give_up(folder.c_str());
+  write_scenery();
+  write_sheet();
+  write_level();
+  return folder;
+}
+
+int divert_console() {
+  fflush(stdout);
+  int original = dup(STDOUT_FILENO);
+  if (original < 0 || !freopen("console.txt", "w", stdout)) give_up("console.txt");
+  return original;
+}
+
+void empty_console() {
+  fflush(stdout);
+  if (ftruncate(fileno(stdout), 0) != 0 || fseek(stdout, 0, SEEK_SET) != 0)
+    give_up("console.txt");
+}
+
+// The single-cell entries, in catalogue order; painting picks among them by cell.
+static std::vector<int> single_cell_entries() {
+  std::vector<int> entries;
+  for (int e = 1; e < tileCatalogue.lastEntry; e++)
+    if (tileCatalogue.entries[e].width == 1 && tileCatalogue.entries[e].height == 1)
+      entries.push_back(e);
+  return entries;
+}
+
+static const int *paintedGrid;  // the grid use_painted_map last painted
+
+void forget_painted_map() { paintedGrid = nullptr; }
+
+void use_painted_map(int width, int height) {
+  clear_history();
+  if (paintedGrid && paintedGrid == levelMap.graphicGrid && levelMap.width == width &&
+      levelMap.height == height)
+    return;
+  if (!create_level(width, height)) give_up("create_level");
+  std::vector<int> entries = single_cell_entries();
+  if (entries.empty()) {
+    fprintf(stderr, "the catalogue has no single-cell tile\n");
+    exit(1);
+  }
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      place_tile(x, y, entries[(x * 31 + y * 17) % entries.size()]);
+  levelMap.viewColumn = (width - SCREEN_COLUMNS) / 2 > 0 ? (width - SCREEN_COLUMNS) / 2 : 0;
+  levelMap.viewRow = (height - SCREEN_ROWS) / 2 > 0 ? (height - SCREEN_ROWS) / 2 : 0;
+  paintedGrid = levelMap.graphicGrid;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the performance benchmarks and the memory figure: installs Google Benchmark beside
+# the set-up's packages, builds a Release tree in build-release/, and runs both programs
+# (each starts its own Xvfb). Exits 1 when a target is missed. Extra arguments go to the
+# benchmark program (e.g. --benchmark_filter=save).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash scripts/setup.sh libbenchmark-dev
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j"$(nproc)" --target bench bench_memory
+
+# The bench data, the saved levels and the editor's console lines live here for the run.
+TMPDIR="$(mktemp -d)"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+
+echo "Cores: $(nproc); $(uptime)"
+status=0
+build-release/bench/bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@" ||
+  status=$?
+build-release/bench/bench_memory || status=$?
+exit "$status"

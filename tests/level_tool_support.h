@@ -1,0 +1,60 @@
+// Running the real `tarnby-level` binary from tests: a fresh folder per test, the
+// program's standard output, standard error and exit status, files read and written whole.
+#ifndef TARNBY_TESTS_LEVEL_TOOL_SUPPORT_H
+#define TARNBY_TESTS_LEVEL_TOOL_SUPPORT_H
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+inline std::string env_path(const char *name, const std::string &relative) {
+  const char *root = getenv(name);
+  return std::string(root ? root : ".") + "/" + relative;
+}
+inline std::string tool_path() { return env_path("TARNBY_BUILD_DIR", "tools/level_tool/tarnby-level"); }
+inline std::string demo_path(const std::string &name) { return env_path("TARNBY_BUILD_DIR", "demo/" + name); }
+inline std::string source_file(const std::string &relative) { return env_path("TARNBY_SOURCE_DIR", relative); }
+
+// A new empty folder, left behind for a look after a failed run.
+inline std::string new_folder() {
+  char pattern[] = "/tmp/tarnby-level-test-XXXXXX";
+  const char *made = mkdtemp(pattern);
+  return made ? made : "";
+}
+
+inline std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline void write_file(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct ToolRun {
+  int status;                   // exit status, or -1 when it did not exit normally
+  std::string out, err;
+};
+
+// Runs `tarnby-level ARGS` through the shell in `folder`; `prefix` goes before the
+// command inside the same shell (a ulimit, say).
+inline ToolRun run_tool(const std::string &folder, const std::string &args,
+                        const std::string &prefix = "") {
+  std::string command = "cd '" + folder + "' && " + prefix + " '" + tool_path() + "' " + args +
+                        " >'" + folder + "/.out' 2>'" + folder + "/.err'";
+  int status = system(command.c_str());
+  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(folder + "/.out"),
+              read_file(folder + "/.err")};
+  unlink((folder + "/.out").c_str());
+  unlink((folder + "/.err").c_str());
+  return run;
+}
+
+#endif

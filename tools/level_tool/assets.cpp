@@ -1,0 +1,78 @@
+// Loading for the level tool: each step is the editor's own code, run with standard
+// output silenced, and each failure turned into one sentence naming the file.
+#include "tools/level_tool/assets.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "catalogue/catalogue.h"
+#include "level/level.h"
+#include "tools/level_tool/silenced.h"
+#include "views/views.h"
+
+std::string asset_path(const std::string &folder, const char *name) {
+  if (folder == ".") return name;
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+static std::string cannot_read(const std::string &path, int cause) {
+  return "cannot read '" + path + "': " + strerror(cause);
+}
+
+bool load_catalogue(const std::string &folder, std::string &error) {
+  std::string path = asset_path(folder, "Scenery.txt");
+  FILE *in = fopen(path.c_str(), "r");
+  if (!in) {
+    error = cannot_read(path, errno);
+    return false;
+  }
+  silenced(1, [in] { parse_scenery(in); });
+  fclose(in);
+  return true;
+}
+
+bool load_sheet(const std::string &folder, SheetImage &sheet, std::string &error) {
+  std::string path = asset_path(folder, "gfx.png");
+  FILE *probe = fopen(path.c_str(), "rb");
+  if (!probe) {
+    error = cannot_read(path, errno);
+    return false;
+  }
+  fclose(probe);
+  // The reason is said once below, in place of the decoder's own lines.
+  silenced(2, [&] { spriteSheet = new Fl_PNG_Image(path.c_str()); });
+  sheet = sprite_sheet_image();
+  if (sheet.pixels) return true;
+  error = "cannot read '" + path + "': not a PNG picture the editor can use";
+  return false;
+}
+
+// The whole file; a folder or an unreadable file is an error, not an empty level.
+static bool read_bytes(const std::string &path, std::string &bytes, std::string &error) {
+  FILE *in = fopen(path.c_str(), "rb");
+  if (!in) {
+    error = cannot_read(path, errno);
+    return false;
+  }
+  bytes.clear();
+  char block[65536];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, in)) > 0) bytes.append(block, got);
+  bool failed = ferror(in);
+  int cause = errno;
+  fclose(in);
+  if (failed) error = cannot_read(path, cause);
+  return !failed;
+}
+
+bool read_level(const std::string &path, std::string &bytes, std::string &error) {
+  if (!read_bytes(path, bytes, error)) return false;
+  int cause = 0;
+  bool read = silenced(1, [&] {
+    bool opened = load_level(path.c_str());
+    cause = errno;
+    return opened;
+  });
+  if (!read) error = cannot_read(path, cause);
+  return read;
+}

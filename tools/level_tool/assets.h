@@ -1,0 +1,27 @@
+// The game's two asset files as the level tool loads them: "Scenery.txt" through the
+// editor's own catalogue parser and "gfx.png" through the editor's own sheet decode,
+// from one folder, so that renders and checks see the tiles the editor sees.
+#ifndef TARNBY_LEVEL_TOOL_ASSETS_H
+#define TARNBY_LEVEL_TOOL_ASSETS_H
+
+#include <string>
+
+#include "views/compose.h"
+
+// The path of `name` inside `folder`; "." adds nothing, so messages name what was typed.
+std::string asset_path(const std::string &folder, const char *name);
+
+// Fills `tileCatalogue` from the folder's "Scenery.txt", its console lines discarded.
+// Returns false with the reason in `error` when the file does not open.
+bool load_catalogue(const std::string &folder, std::string &error);
+
+// Decodes the folder's "gfx.png" into the editor's `spriteSheet` and gives its bytes.
+// Returns false with the reason when the file does not open or gives no usable picture.
+bool load_sheet(const std::string &folder, SheetImage &sheet, std::string &error);
+
+// Reads the level file `path` twice over: its raw bytes into `bytes`, and its cells into
+// `levelMap` with the editor's reader, whose console lines are discarded. Returns false
+// with the reason when the file cannot be read.
+bool read_level(const std::string &path, std::string &bytes, std::string &error);
+
+#endif

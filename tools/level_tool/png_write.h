@@ -1,0 +1,15 @@
+// Writing RGB pictures as PNG files through libpng, for the level tool's renders.
+// A render replaces its target the way a level save does: whole or not at all.
+#ifndef TARNBY_LEVEL_TOOL_PNG_WRITE_H
+#define TARNBY_LEVEL_TOOL_PNG_WRITE_H
+
+#include <string>
+
+// Writes `width` x `height` RGB pixels (3 bytes each, rows without gaps) to `path` as an
+// 8-bit RGB PNG, through a new file in the same folder that is renamed over `path` only
+// once every byte is written and closed. Returns false with the reason in `error`,
+// leaving any earlier file at `path` whole and no temporary file behind.
+bool write_png(const std::string &path, const unsigned char *rgb, int width, int height,
+               std::string &error);
+
+#endif
