@@ -2,6 +2,7 @@
 // toolkit, demo/Scenery.txt through the real parser, and the sample levels through the
 // real level reader; each check is about what the demo must show a user.
 #include <FL/Fl_PNG_Image.H>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +138,7 @@ TEST(DemoSheet, FixedGraphicsAreDrawn) {
 
 // The same bytes every time the generator runs.
 TEST(DemoSheet, GeneratorIsDeterministic) {
-  std::string again = build_path("demo/gfx-again.png");
+  std::string again = testing::TempDir() + "demo-gfx-" + std::to_string(getpid()) + ".png";
   std::string command = build_path("tools/demo_sheet/make-demo-sheet") + " '" + again + "'";
   ASSERT_EQ(system(command.c_str()), 0) << command;
   std::string first = read_file(build_path("demo/gfx.png")), second = read_file(again);
