@@ -1,0 +1,234 @@
+// The map views in the real main window under a private Xvfb, driven with real mouse
+// events through xdotool: paints with each button, drags by tile kind, both scrollbars
+// on a large map, and the pixels of the editor view and the preview read back from the
+// window and compared with the composition of the same grid.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "tests/gui/harness.h"
+#include "views/views.h"
+
+namespace {
+
+const char *const SCENERY =
+    "[Sky]\nShortForm = .\nOver = 4\nDown = 2\nWidth = 0\nHeight = 0\n"
+    "[Brick]\nShortForm = x\nOver = 1\nDown = 0\nWidth = 0\nHeight = 0\n"
+    "[Ground]\nShortForm = #\nType = SolidGround\nOver = 2\nDown = 0\nWidth = 0\nHeight = 0\n"
+    "[Tree]\nShortForm = T\nOver = 10\nDown = 3\nWidth = 1\nHeight = 1\n"
+    "[End]\nShortForm = E\n";
+
+// A 512 x 171 sheet in which nearby pixels differ, with key-coloured pixels in some blocks.
+Pixels pattern_sheet() {
+  Pixels p;
+  p.width = 512, p.height = 171;
+  p.rgb.resize(p.width * p.height * 3);
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) {
+      unsigned char *q = &p.rgb[(y * p.width + x) * 3];
+      bool key = (x + y) % 23 == 0;
+      q[0] = key ? 0 : (x * 7) & 255;
+      q[1] = key ? 255 : (y * 5) & 255;
+      q[2] = key ? 0 : (x + y) & 255;
+    }
+  return p;
+}
+
+// Runs the toolkit until `condition` holds; false after `timeoutMs`.
+bool pump_until(const std::function<bool()> &condition, int timeoutMs = DEFAULT_TIMEOUT_MS) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    Fl::wait(0.01);
+    if (condition()) return true;
+  }
+  return false;
+}
+
+// Lets the toolkit take every event already sent and draw what they damaged.
+void settle() {
+  for (int k = 0; k < 30; k++) Fl::wait(0.01);
+  Fl::flush();
+  XSync(fl_display, False);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(start_xvfb());
+    std::string folder = make_test_folder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(write_text_file(folder, "Scenery.txt", SCENERY));
+    ASSERT_TRUE(write_png(pattern_sheet(), folder + "/gfx.png"));
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    testing::internal::CaptureStdout();
+    load_scenery();
+    testing::internal::GetCapturedStdout();
+    load_sprite_sheet();
+    ASSERT_NE(sprite_sheet_image().pixels, nullptr);
+    make_main_window()->end();
+    mainWindow->show();
+    ASSERT_TRUE(pump_until([] { return mainWindow->shown() && !mainWindow->damage(); }));
+    window = fl_xid(mainWindow);
+  }
+  // A fresh map of the given size with a varied grid, the controls brought up to it.
+  void new_map(int w, int h) {
+    ASSERT_TRUE(create_level(w, h));
+    for (int k = 0; k < w * h; k++) levelMap.graphicGrid[k] = k % 353 - 2;
+    sync_view_controls();
+    clear_history();
+    settle();
+  }
+  // Reads the console printed while `action` runs and the toolkit handles its events.
+  std::string console_of(const std::function<void()> &action) {
+    testing::internal::CaptureStdout();
+    action();
+    settle();
+    return testing::internal::GetCapturedStdout();
+  }
+  static unsigned long window;
+};
+unsigned long WindowTest::window;
+
+int entry_at(int x, int y) { return levelMap.entryGrid[y * levelMap.width + x]; }
+
+// Clicks the palette button of `entry` where layout_palette put it.
+bool select_in_palette(unsigned long window, int entry) {
+  for (const PaletteButton &b : layout_palette(tileCatalogue, tileSelectionGroup->w()))
+    if (b.entry == entry) return click(window, b.x + 6, b.y + b.h / 2);
+  return false;
+}
+
+// Presses the left button at the first point, moves through the others and releases,
+// letting the toolkit take each step's events before the next, as a hand's pace does.
+bool drag(unsigned long window, const std::vector<std::pair<int, int>> &points) {
+  if (!mouse_down(window, points[0].first, points[0].second)) return false;
+  settle();
+  for (size_t k = 1; k < points.size(); k++) {
+    if (!move_mouse(window, points[k].first, points[k].second)) return false;
+    settle();
+  }
+  bool up = mouse_up();
+  settle();
+  return up;
+}
+
+const int VIEW_X = 200, VIEW_Y = 243;   // the editor view in the window
+
+// Window coordinates of the centre of map cell (x, y) with the view at its origin.
+int cell_x(int x) { return VIEW_X + (x - levelMap.viewColumn) * 16 + 8; }
+int cell_y(int y) { return VIEW_Y + (y - levelMap.viewRow) * 16 + 8; }
+
+}  // namespace
+
+// A press with each mouse button paints its entry at the cell under the pointer.
+TEST_F(WindowTest, PaintWithEachButton) {
+  new_map(40, 30);
+  ASSERT_TRUE(select_in_palette(window, 1));
+  settle();
+  ASSERT_EQ(selectedEntry, 1);
+  struct Case {
+    int button, x, y;
+    const char *console;
+    int entry;
+  } cases[] = {
+      {1, 3, 2, "Setting tile 3,2 'x'\n", 1},
+      {2, 4, 2, "Setting tile 4,2 '#'\n", 2},
+      {3, 5, 2, "Setting 5,2 sky\n", SKY_ENTRY},
+  };
+  for (const Case &c : cases) {
+    std::string console = console_of([&] { ASSERT_TRUE(click(window, cell_x(c.x), cell_y(c.y), c.button)); });
+    EXPECT_EQ(console, c.console) << "button " << c.button;
+    EXPECT_EQ(entry_at(c.x, c.y), c.entry) << "button " << c.button;
+  }
+}
+
+// A left drag repaints a 1 x 1 tile at every motion event, a 2 x 2 background tile
+// only at the press.
+TEST_F(WindowTest, DragByTileKind) {
+  new_map(40, 30);
+  ASSERT_TRUE(select_in_palette(window, 1));
+  settle();
+  std::string console = console_of([&] {
+    ASSERT_TRUE(drag(window, {{cell_x(5), cell_y(5)}, {cell_x(6), cell_y(5)},
+                              {cell_x(7), cell_y(5)}, {cell_x(8), cell_y(5)}}));
+  });
+  EXPECT_EQ(console, "Setting tile 5,5 'x'\nSetting tile 6,5 'x'\nSetting tile 7,5 'x'\n"
+                     "Setting tile 8,5 'x'\n");
+  for (int x = 5; x <= 8; x++) EXPECT_EQ(entry_at(x, 5), 1) << x;
+
+  ASSERT_TRUE(select_in_palette(window, 3));
+  settle();
+  ASSERT_EQ(selectedEntry, 3);
+  console = console_of([&] {
+    ASSERT_TRUE(drag(window, {{cell_x(10), cell_y(10)}, {cell_x(12), cell_y(10)},
+                              {cell_x(14), cell_y(10)}, {cell_x(16), cell_y(10)}}));
+  });
+  EXPECT_EQ(console, "Setting tile 10,10 'T'\n");
+  EXPECT_EQ(entry_at(11, 11), 3);
+  for (int x = 12; x <= 17; x++) EXPECT_EQ(entry_at(x, 10), 0) << x;
+}
+
+// The editor view's and the preview's pixels as the window holds them equal the
+// composition of the same grid; beyond the map the view shows its outside colour and
+// the preview black.
+void expect_views_match_composition(unsigned long window, const char *what) {
+  std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);
+  compose_view(sprite_sheet_image(), levelMap, view.data());
+  Pixels shown = read_window_pixels(window, VIEW_X, VIEW_Y, VIEW_WIDTH, VIEW_HEIGHT);
+  ASSERT_EQ(shown.rgb.size(), view.size()) << what;
+  for (size_t k = 0; k < view.size(); k += 3)
+    ASSERT_TRUE(memcmp(&view[k], &shown.rgb[k], 3) == 0)
+        << what << ": editor view pixel " << (k / 3) % VIEW_WIDTH << "," << (k / 3) / VIEW_WIDTH;
+
+  const int pw = previewMap->w(), ph = previewMap->h();
+  const int columns = std::min(levelMap.width, pw), rows = std::min(levelMap.height, ph);
+  std::vector<unsigned char> cells(columns * rows * 3);
+  compose_preview(sprite_sheet_image(), levelMap, columns, rows, cells.data());
+  Pixels preview = read_window_pixels(window, previewMap->x(), previewMap->y(), pw, ph);
+  for (int y = 0; y < ph; y++)
+    for (int x = 0; x < pw; x++) {
+      const unsigned char black[3] = {0, 0, 0};
+      const unsigned char *expected =
+          x < columns && y < rows ? &cells[(y * columns + x) * 3] : black;
+      ASSERT_TRUE(memcmp(expected, preview.at(x, y), 3) == 0)
+          << what << ": preview pixel " << x << "," << y;
+    }
+}
+
+TEST_F(WindowTest, ViewPixelsEqualTheComposition) {
+  struct Case {
+    int w, h;
+  } cases[] = {{30, 17}, {20, 10}, {180, 100}, {200, 200}};
+  for (const Case &c : cases) {
+    new_map(c.w, c.h);
+    expect_views_match_composition(window, (std::to_string(c.w) + "x" + std::to_string(c.h)).c_str());
+  }
+}
+
+// On a 128 x 128 map each scrollbar dragged to its end shows the map's last screen.
+TEST_F(WindowTest, ScrollBothScrollbarsToTheEnd) {
+  new_map(128, 128);
+  const int hx = horizontalScrollbar->x(), hy = horizontalScrollbar->y() + 12;
+  ASSERT_TRUE(drag(window, {{hx + 40, hy}, {hx + 300, hy}, {hx + horizontalScrollbar->w() + 30, hy}}));
+  ASSERT_TRUE(pump_until([] { return levelMap.viewColumn == 98; })) << levelMap.viewColumn;
+  EXPECT_EQ(horizontalScrollbar->value(), 128 * 16 - 480);
+
+  const int vx = verticalScrollbar->x() + 12, vy = verticalScrollbar->y();
+  ASSERT_TRUE(drag(window, {{vx, vy + 35}, {vx, vy + 150}, {vx, vy + verticalScrollbar->h() + 30}}));
+  ASSERT_TRUE(pump_until([] { return levelMap.viewRow == 111; })) << levelMap.viewRow;
+  EXPECT_EQ(verticalScrollbar->value(), 128 * 16 - 272);
+  settle();
+  expect_views_match_composition(window, "scrolled to the end");
+
+  // A paint at the view's top-left now lands on the cell shown there.
+  std::string console = console_of([&] { ASSERT_TRUE(click(window, VIEW_X, VIEW_Y, 3)); });
+  EXPECT_EQ(console, "Setting 98,111 sky\n");
+  settle();
+  expect_views_match_composition(window, "after a paint");
+}
