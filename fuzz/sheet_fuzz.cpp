@@ -1,0 +1,102 @@
+// Fuzz target: the sprite sheet on arbitrary PNG bytes, decoded through the toolkit
+// from memory, then every composition that reads it: cells of many graphic indices
+// (the ends of an int and blocks past the sheet's edge included), an editor view
+// reaching past the map, a preview, and palette pictures of odd tiles.
+// The bytes are decoded as they are and again with every chunk's checksum made
+// right, so that mutations get past libpng's CRC check into the decoder and us.
+#include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <zlib.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "views/views.h"
+
+static uint32_t read_be32(const uint8_t *p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// A copy of `png` whose chunks all carry the right CRC (the signature's 8 bytes first).
+static std::vector<uint8_t> with_right_checksums(const uint8_t *png, size_t size) {
+  std::vector<uint8_t> out(png, png + size);
+  size_t at = 8;
+  while (at + 12 <= size) {
+    uint32_t length = read_be32(&out[at]);
+    if (length > size - at - 12) break;
+    uint32_t crc = crc32(0, &out[at + 4], length + 4);
+    uint8_t *field = &out[at + 8 + length];
+    for (int i = 0; i < 4; i++) field[i] = (uint8_t)(crc >> (24 - 8 * i));
+    at += 12 + length;
+  }
+  return out;
+}
+
+// FNV-1a of the input: the fuzzer-chosen part of the graphic indices and tile shapes.
+static uint32_t input_hash(const uint8_t *data, size_t size) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
+
+static const int FIXED_GRAPHICS[] = {
+    0, 1, 29, 30, 31, 32, 317, 2113, 2201, 2271, 4095, 65535, -1, INT_MIN, INT_MAX,
+};
+
+static void compose_cells(const SheetImage &sheet, uint32_t hash) {
+  unsigned char cell[CELL_PIXELS * CELL_PIXELS * 3];
+  std::vector<int> graphics(FIXED_GRAPHICS, FIXED_GRAPHICS + sizeof FIXED_GRAPHICS / sizeof(int));
+  for (int i = 0; i < 8; i++) graphics.push_back((int)(hash * (2 * i + 1) >> (i * 3)));
+  for (int g : graphics) compose_cell(sheet, g, cell, CELL_PIXELS * 3);
+
+  // A 40 x 20 map of those graphics, seen from (20, 10) so that the view reaches past it.
+  std::vector<int> grid(40 * 20);
+  for (size_t i = 0; i < grid.size(); i++) grid[i] = graphics[i % graphics.size()];
+  LevelMap map = {40, 20, 10, 20, grid.data(), grid.data()};
+  std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);
+  compose_view(sheet, map, view.data());
+  std::vector<unsigned char> preview(40 * 20 * 3);
+  compose_preview(sheet, map, 40, 20, preview.data());
+}
+
+// Palette pictures through the editor's own maker, for tiles at the sheet's edges and
+// beyond, of sizes 0 to 5 and negative; each picture is freed again here.
+static void make_palette_images(uint32_t hash) {
+  const TileDef shapes[] = {
+      {"", 0, 0, 0, 0, 1, 1, 0, {}},          {"", 0, 0, 29, 9, 2, 2, 0, {}},
+      {"", 0, 0, 31, 0, 3, 1, 0, {}},         {"", 0, 0, 0, 200, 1, 4, 0, {}},
+      {"", 0, 0, INT_MAX, INT_MAX, 2, 2, 0, {}}, {"", 0, 0, INT_MIN, -3, 1, -4, 0, {}},
+      {"", 0, 0, (int)(hash % 40), (int)(hash >> 8) % 80, (int)(hash >> 16) % 6,
+       (int)(hash >> 20) % 6, 0, {}},
+  };
+  const int count = sizeof shapes / sizeof shapes[0];
+  for (int i = 0; i < count; i++) tileCatalogue.entries[i] = shapes[i];
+  tileCatalogue.lastEntry = count;
+  for (int i = 0; i < count; i++) {
+    Fl_Round_Button button(0, 0, 10, 10);
+    make_tile_image(&button, i);
+    if (Fl_RGB_Image *image = static_cast<Fl_RGB_Image *>(button.image())) {
+      delete[] image->array;
+      delete image;
+    }
+  }
+}
+
+static void try_sheet(const uint8_t *png, size_t size, uint32_t hash) {
+  Fl_PNG_Image decoded("gfx.png", png, (int)size);
+  spriteSheet = &decoded;
+  compose_cells(sprite_sheet_image(), hash);
+  make_palette_images(hash);
+  spriteSheet = nullptr;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size > (1u << 24)) return 0;
+  uint32_t hash = input_hash(data, size);
+  try_sheet(data, size, hash);
+  std::vector<uint8_t> mended = with_right_checksums(data, size);
+  if (size && memcmp(mended.data(), data, size) != 0) try_sheet(mended.data(), size, hash);
+  return 0;
+}
