@@ -13,8 +13,9 @@ void load_sprite_sheet() {
   if (!spriteSheet) spriteSheet = new Fl_PNG_Image("gfx.png");
 }
 
-SheetImage sprite_sheet_image() {
-  const Fl_PNG_Image *s = spriteSheet;
+SheetImage sprite_sheet_image() { return sheet_view(spriteSheet); }
+
+SheetImage sheet_view(const Fl_PNG_Image *s) {
   if (!s || s->w() <= 0 || s->h() <= 0 || s->d() < 1 || s->d() > 4 || s->count() < 1 ||
       !s->data()[0])
     return {nullptr, 0, 0, 0};

@@ -39,6 +39,9 @@ void load_sprite_sheet();
 // The loaded sheet's bytes for composition; pixels null when there is no usable sheet
 // (not loaded, failed to decode, or a depth other than 1 to 4).
 SheetImage sprite_sheet_image();
+// The same for any decoded image (null allowed), for programs that decode a sheet of
+// their own and must compose exactly as the editor does.
+SheetImage sheet_view(const Fl_PNG_Image *image);
 void draw_cell(int g, int X, int Y);
 void draw_view_cells(int X0, int Y0);
 
