@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+
 const int SHEET_COLUMNS = 32;   // graphics per sheet row in a graphic index
 const int EMPTY_GRAPHIC = 317;  // sheet row 9, column 29
 const int SKY_ENTRY = -1;
@@ -21,11 +23,12 @@ struct LevelMap {
 
 extern LevelMap levelMap;
 
-struct TileDef;
-
 // The catalogue entry whose geometry and short form a cell entry uses: sky
 // (any negative entry) borrows entry 0's. `entry` must be below MAX_TILE_DEFS.
-const TileDef &tile_for_entry(int entry);
+// Inline: the writer asks once a cell.
+inline const TileDef &tile_for_entry(int entry) {
+  return tileCatalogue.entries[entry < 0 ? 0 : entry];
+}
 
 // The part of a block that lies inside the map, as block offsets: columns
 // firstColumn .. endColumn - 1 and rows firstRow .. endRow - 1 of the block.

@@ -27,10 +27,6 @@ BlockSpan clip_block(int x, int y, int width, int height) {
   return span;
 }
 
-const TileDef &tile_for_entry(int entry) {
-  return tileCatalogue.entries[entry < 0 ? 0 : entry];
-}
-
 // A negative size is refused rather than turned into some default: the New
 // command already replaces negatives before it asks, so a negative here is a fault.
 bool create_level(int width, int height) {

@@ -178,7 +178,11 @@ using RoundTrip = Fixture;
 TEST_F(RoundTrip, SavedMapsReadBackAsTheirTopLeftCorner) {
   static const struct {
     int width, height;
-  } sizes[] = {{30, 17}, {128, 128}, {300, 20}};
+  } sizes[] = {
+      {30, 17}, {128, 128}, {300, 20},
+      {1024, 70},               // more rows than one write chunk holds
+      {70000, 17},              // a row longer than a write chunk
+  };
   set_round_trip_catalogue();
   for (const auto &size : sizes) {
     paint_pattern(size.width, size.height);
