@@ -46,6 +46,11 @@ BlockSpan clip_block(int x, int y, int width, int height);
 // a size is negative, the cell count does not fit an int, or the grids cannot be allocated.
 bool create_level(int width, int height);
 
+// The graphic index of sheet column `column`, row `row` (row x SHEET_COLUMNS + column),
+// wrapped to 32 bits as the game's int arithmetic gives it: "Scenery.txt" may place a
+// tile anywhere in an int, and no position may make the sum overflow.
+int graphic_index(long long column, long long row);
+
 // Writes `entry` (a catalogue index or SKY_ENTRY) and its graphics into every map cell
 // the tile covers with its top-left at (x, y); cells outside the map are skipped.
 void place_tile(int x, int y, int entry);

@@ -32,7 +32,7 @@ int graphic_for_char(char c) {
   int entry = tileCatalogue.entryByChar[(unsigned char)c];
   const TileDef &tile = tileCatalogue.entries[entry];
   printf("matched tile '%c'to id %d (%s)\n", c, entry, tile.name);
-  return tile.down * SHEET_COLUMNS + tile.over;
+  return graphic_index(tile.over, tile.down);
 }
 
 // Whether `graphic` lies inside the tile's block of sheet graphics; if so, its
@@ -40,8 +40,8 @@ int graphic_for_char(char c) {
 static bool inside_tile(int graphic, const TileDef &tile, int *dc, int *dr) {
   int row = graphic / SHEET_COLUMNS;
   int column = graphic - SHEET_COLUMNS * row;
-  if (column < tile.over || column >= tile.over + tile.width) return false;
-  if (row < tile.down || row >= tile.down + tile.height) return false;
+  if (column < tile.over || column >= (long long)tile.over + tile.width) return false;
+  if (row < tile.down || row >= (long long)tile.down + tile.height) return false;
   *dc = column - tile.over;
   *dr = row - tile.down;
   return true;
@@ -65,11 +65,11 @@ static void read_cell(int p, int r, char c) {
   if (tile.width > 1 || tile.height > 1) {
     if (p > 0 && inside_tile(levelMap.graphicGrid[cell - 1], tile, &dc, &dr)) {
       if (++dc == tile.width) dc = 0;
-      graphic = graphic_for_char(c) + dc + dr * SHEET_COLUMNS;
+      graphic = graphic_index((long long)graphic_for_char(c) + dc, dr);
     }
     if (r > 0 && inside_tile(levelMap.graphicGrid[cell - levelMap.width], tile, &dc, &dr)) {
       if (++dr == tile.height) dr = 0;
-      graphic = graphic_for_char(c) + dc + dr * SHEET_COLUMNS;
+      graphic = graphic_index((long long)graphic_for_char(c) + dc, dr);
     }
   }
   levelMap.graphicGrid[cell] = graphic;

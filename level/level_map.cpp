@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 
 #include "catalogue/catalogue.h"
@@ -50,6 +51,10 @@ bool create_level(int width, int height) {
   return true;
 }
 
+int graphic_index(long long column, long long row) {
+  return (int)(uint32_t)(uint64_t)(row * SHEET_COLUMNS + column);
+}
+
 // Entries at or past MAX_TILE_DEFS name no catalogue slot and paint nothing, so
 // entryGrid only ever holds entries that the writer can look up.
 void place_tile(int x, int y, int entry) {
@@ -60,7 +65,8 @@ void place_tile(int x, int y, int entry) {
     for (int j = span.firstColumn; j < span.endColumn; j++) {
       int cell = (y + i) * levelMap.width + (x + j);
       levelMap.entryGrid[cell] = entry;
-      levelMap.graphicGrid[cell] = (tile.over + j) + (tile.down + i) * SHEET_COLUMNS;
+      levelMap.graphicGrid[cell] =
+          graphic_index((long long)tile.over + j, (long long)tile.down + i);
     }
   }
 }
