@@ -86,6 +86,13 @@ bool load_level(const char *path) {
   printf("Locating map '%s'\n", path);
   FILE *in = fopen(path, "r");
   if (!in) return false;
+  // A folder opens for reading here but holds no level: it counts as a file that
+  // does not open, so the map in memory is kept.
+  struct stat st;
+  if (fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) {
+    fclose(in);
+    return false;
+  }
   printf("Loading map...\n");
   if (!create_level(SCREEN_COLUMNS, SCREEN_ROWS)) {
     fclose(in);

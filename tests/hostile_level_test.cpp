@@ -99,4 +99,18 @@ TEST(HostileLevel, PaintsTilesAtTheEndsOfAnInt) {
   EXPECT_EQ(map.graphics[0], 0) << "a tile -4 cells high covers no cell";
 }
 
+// A folder opens for reading on this system, but is no level: the map in memory (maybe
+// unsaved work) stays as it was, and nothing past the first line is printed.
+TEST(HostileLevel, AFolderIsNoLevelFile) {
+  set_hostile_catalogue();
+  Folder folder;
+  ASSERT_TRUE(create_level(40, 20));
+  place_tile(3, 4, GROUND);
+  MapCells before = map_cells();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(load_level(folder.path.c_str()));
+  EXPECT_EQ("Locating map '" + folder.path + "'\n", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(map_cells() == before);
+}
+
 }  // namespace
