@@ -109,7 +109,8 @@ const CheckCase CHECK_CASES[] = {
 
 // Every finding is one line FILE:LINE:COLUMN: message; exit status 1 with findings, 0 clean.
 TEST(LevelToolCheck, FindingsOfEachKind) {
-  std::string folder = new_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   for (const CheckCase &c : CHECK_CASES) {
     write_file(folder + "/level.txt", c.level);
     ToolRun run = run_tool(folder, "check --assets '" + assets() + "' level.txt");
@@ -139,7 +140,8 @@ struct FailureCase {
 // A level or catalogue that cannot be read stops that one file with one line on standard
 // error and exit status 2; the other files are still checked.
 TEST(LevelToolCheck, FilesThatCannotBeRead) {
-  std::string folder = new_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   write_file(folder + "/clean.txt", "M\n");
   write_file(folder + "/start.txt", "..\n");
   mkdir((folder + "/folder.txt").c_str(), 0755);
@@ -170,7 +172,8 @@ TEST(LevelToolCheck, FilesThatCannotBeRead) {
 
 // Help goes to standard output with status 0, for the program and each subcommand.
 TEST(LevelToolCheck, Help) {
-  std::string folder = new_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   for (const char *args : {"--help", "render --help", "check --help"}) {
     ToolRun run = run_tool(folder, args);
     EXPECT_EQ(run.status, 0) << args;

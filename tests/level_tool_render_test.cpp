@@ -50,7 +50,8 @@ std::set<std::string> folder_names(const std::string &folder) {
 // Each demo level renders, view and preview, to exactly its golden picture, and nothing
 // of the editor's reader reaches standard output.
 TEST(LevelToolRender, DemoLevelsMatchGoldenPictures) {
-  std::string folder = new_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   for (const std::string level : {"meadow", "caverns", "skyway"}) {
     ToolRun run = run_tool(folder, "render --assets '" + demo_path("") + "' --preview preview.png '" +
                                        demo_path(level + ".txt") + "' view.png");
@@ -69,7 +70,8 @@ TEST(LevelToolRender, DemoLevelsMatchGoldenPictures) {
 
 // A picture written over an earlier file keeps that file's permission bits.
 TEST(LevelToolRender, ReplacesAFileKeepingItsMode) {
-  std::string folder = new_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   write_file(folder + "/view.png", "earlier");
   chmod((folder + "/view.png").c_str(), 0640);
   ToolRun run = run_tool(folder, "render --assets '" + demo_path("") + "' '" +
@@ -92,7 +94,8 @@ struct FailureCase {
 // A render that cannot read its inputs or write its picture says so in one line, exits
 // 2 and leaves the earlier "out.png" as it was, with no temporary file beside it.
 TEST(LevelToolRender, FailuresLeaveTheEarlierPicture) {
-  std::string folder = new_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   std::string demo = "--assets '" + demo_path("") + "' ";
   std::string level = "'" + demo_path("meadow.txt") + "' ";
   mkdir((folder + "/nosheet").c_str(), 0755);
