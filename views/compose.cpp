@@ -1,6 +1,7 @@
 // The pixels of every map view, composed from the sheet's bytes: the editor's cells,
 // the preview's one colour a cell and the palette's button pictures. Every read of the
-// sheet goes through read_sheet_pixel, which is what keeps all of them inside the image.
+// sheet is bounds-checked: pixel by pixel in read_sheet_pixel, or once for a whole block
+// that lies inside the image (the editor view's redraw, where the per-pixel test costs).
 #include "views/compose.h"
 
 // The no-sheet colour of g: bits 0, 1 and 2 of g (two's complement) give red, green, blue.
@@ -11,20 +12,22 @@ static Rgb fallback_colour(int g) {
           static_cast<unsigned char>(bits & 4 ? 255 : 0)};
 }
 
-// Sheet pixel (x, y) as red, green, blue and alpha (255 where the depth has none);
-// grey depths give their grey in all three. Returns false, touching nothing, when the
-// pixel lies outside the image.
+// The sheet pixel at `p` as red, green, blue and alpha (255 where the depth has none);
+// grey depths give their grey in all three.
+static Rgb decode_pixel(const unsigned char *p, int depth, int *alpha) {
+  if (depth <= 2) {
+    *alpha = depth == 2 ? p[1] : 255;
+    return {p[0], p[0], p[0]};
+  }
+  *alpha = depth == 4 ? p[3] : 255;
+  return {p[0], p[1], p[2]};
+}
+
+// Sheet pixel (x, y) decoded; returns false, touching nothing, when it lies outside the image.
 static bool read_sheet_pixel(const SheetImage &sheet, long long x, long long y, Rgb *colour,
                              int *alpha) {
   if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return false;
-  const unsigned char *p = sheet.pixels + (y * sheet.width + x) * sheet.depth;
-  if (sheet.depth <= 2) {
-    *colour = {p[0], p[0], p[0]};
-    *alpha = sheet.depth == 2 ? p[1] : 255;
-  } else {
-    *colour = {p[0], p[1], p[2]};
-    *alpha = sheet.depth == 4 ? p[3] : 255;
-  }
+  *colour = decode_pixel(sheet.pixels + (y * sheet.width + x) * sheet.depth, sheet.depth, alpha);
   return true;
 }
 
@@ -40,17 +43,33 @@ static Rgb blend_to_backdrop(Rgb c, int a) {
           static_cast<unsigned char>(c.b * a / 255 + BACKDROP_COLOUR.b * rest / 255)};
 }
 
+// What the editor view shows of a sheet pixel: blended towards the backdrop, and the
+// key colour (tested after blending) as sky.
+static Rgb shown_pixel(Rgb c, int alpha) {
+  if (alpha != 255) c = blend_to_backdrop(c, alpha);
+  return key_to_sky(c);
+}
+
+// The sheet column and row of pixel (j, i) of the block of graphic index g >= 0.
+static long long block_x(int g, int j) { return SHEET_PITCH * (g % SHEET_COLUMNS) + 1 + j; }
+static long long block_y(int g, int i) {
+  return SHEET_PITCH * static_cast<long long>(g / SHEET_COLUMNS) + 1 + i;
+}
+
 // Pixel (j, i) of the editor cell of graphic index g.
 static Rgb cell_pixel(const SheetImage &sheet, int g, int j, int i) {
   if (!sheet.pixels) return fallback_colour(g);
   if (g < 0) return BACKDROP_COLOUR;
-  long long x = SHEET_PITCH * (g % SHEET_COLUMNS) + 1 + j;
-  long long y = SHEET_PITCH * static_cast<long long>(g / SHEET_COLUMNS) + 1 + i;
   Rgb c;
   int alpha;
-  if (!read_sheet_pixel(sheet, x, y, &c, &alpha)) return OUTSIDE_SHEET_COLOUR;
-  if (alpha != 255) c = blend_to_backdrop(c, alpha);
-  return key_to_sky(c);
+  if (!read_sheet_pixel(sheet, block_x(g, j), block_y(g, i), &c, &alpha))
+    return OUTSIDE_SHEET_COLOUR;
+  return shown_pixel(c, alpha);
+}
+
+static bool block_inside_sheet(const SheetImage &sheet, int g) {
+  return sheet.pixels && g >= 0 && block_x(g, CELL_PIXELS - 1) < sheet.width &&
+         block_y(g, CELL_PIXELS - 1) < sheet.height;
 }
 
 static void put_pixel(unsigned char *p, Rgb c) {
@@ -65,6 +84,20 @@ static void fill_cell(unsigned char *out, int stride, Rgb c) {
 }
 
 void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride) {
+  if (block_inside_sheet(sheet, g)) {
+    // The same pixels as cell_pixel gives, row by row, with the one bounds test above.
+    const int depth = sheet.depth;
+    for (int i = 0; i < CELL_PIXELS; i++) {
+      const unsigned char *p = sheet.pixels + (block_y(g, i) * sheet.width + block_x(g, 0)) * depth;
+      unsigned char *q = out + i * stride;
+      for (int j = 0; j < CELL_PIXELS; j++, p += depth, q += 3) {
+        int alpha;
+        Rgb c = decode_pixel(p, depth, &alpha);
+        put_pixel(q, shown_pixel(c, alpha));
+      }
+    }
+    return;
+  }
   for (int i = 0; i < CELL_PIXELS; i++)
     for (int j = 0; j < CELL_PIXELS; j++)
       put_pixel(out + i * stride + j * 3, cell_pixel(sheet, g, j, i));
