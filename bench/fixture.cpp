@@ -42,20 +42,31 @@ static void write_scenery() {
   if (fclose(out) != 0) give_up("Scenery.txt");
 }
 
-// Opaque pixels of many colours, with transparent, half-transparent and key-coloured
-// ones among them, so that composition takes every branch it has.
+// Shaped like a drawn sheet: a third of the blocks opaque ground, a third sprites on
+// transparent ground with half-transparent edges, a third sprites on the key colour;
+// colours vary from pixel to pixel, so no two cells compose alike.
+static void sheet_pixel(int x, int y, unsigned char *p) {
+  int block = (y / 17) * 32 + x / 17;
+  int dx = x % 17 - 8, dy = y % 17 - 8;   // from the block's centre
+  int distance = dx * dx + dy * dy;
+  unsigned noise = static_cast<unsigned>(x * 2654435761u ^ y * 40503u);
+  p[0] = static_cast<unsigned char>(block * 37 + x);
+  p[1] = static_cast<unsigned char>(block * 11 + y * 3);
+  p[2] = static_cast<unsigned char>(noise >> 13);
+  p[3] = 255;
+  if (block % 3 == 0 || distance < 36) return;
+  if (block % 3 == 1) {
+    p[3] = distance < 49 ? 128 : 0;
+  } else if (distance >= 49) {
+    p[0] = 0, p[1] = 255, p[2] = 0;
+  }
+}
+
 static void write_sheet() {
   std::vector<unsigned char> pixels(static_cast<size_t>(SHEET_WIDTH) * SHEET_HEIGHT * 4);
-  unsigned seed = 12345;
-  for (size_t p = 0; p < pixels.size(); p += 4) {
-    seed = seed * 1103515245u + 12345u;
-    unsigned kind = (seed >> 16) % 16;
-    pixels[p] = static_cast<unsigned char>(seed >> 8);
-    pixels[p + 1] = static_cast<unsigned char>(seed >> 16);
-    pixels[p + 2] = static_cast<unsigned char>(seed >> 24);
-    pixels[p + 3] = kind == 0 ? 0 : kind == 1 ? 128 : 255;
-    if (kind == 2) pixels[p] = 0, pixels[p + 1] = 255, pixels[p + 2] = 0;
-  }
+  for (int y = 0; y < SHEET_HEIGHT; y++)
+    for (int x = 0; x < SHEET_WIDTH; x++)
+      sheet_pixel(x, y, &pixels[(static_cast<size_t>(y) * SHEET_WIDTH + x) * 4]);
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
   image.width = SHEET_WIDTH;
