@@ -1,0 +1,59 @@
+// Steps of the end-to-end command tests: the editor started on a small catalogue of our
+// own, its menus, dialogs and map cells reached with the mouse and keys, and what it
+// wrote read back from disk. Built on the GUI harness.
+#ifndef TARNBY_TESTS_COMMANDS_FLOW_H
+#define TARNBY_TESTS_COMMANDS_FLOW_H
+
+#include <string>
+#include <vector>
+
+#include "tests/gui/harness.h"
+
+// The catalogue: entry 0 sky '.', 1 start 'M', 2 solid ground '#' (the middle button),
+// 3 coin 'o'; all one cell. The final section '~' is outside the usable range.
+extern const char *const FLOW_SCENERY;
+const int COIN_BUTTON_X = 118, PALETTE_BUTTON_Y = 66;  // the coin's palette button
+
+// Menu positions in main-window coordinates: the three titles on the bar, and the rows
+// of the items below it (the dividers under "Open..." and "Save As..." add 2 pixels).
+const int FILE_MENU_X = 20, EDIT_MENU_X = 64, HELP_MENU_X = 110;
+const int ITEM_ROW_Y[] = {36, 56, 78, 98, 120};
+
+// Starts the editor on FLOW_SCENERY in `folder` (a new test folder when empty) and waits
+// for its first frame and its start-up line.
+bool start_flow_editor(EditorRun &run, const std::string &folder = "");
+// Clicks the menu title at `menuX`, waits for its menu and clicks the item in `row`.
+bool choose_menu_item(EditorRun &run, int menuX, int row);
+// The dialog that opens next over the editor's windows; 0 when none opens.
+unsigned long next_dialog(EditorRun &run);
+// Whether `dialog` is the toolkit's one-line question (fl_choice) rather than a prompt
+// with a text field: the prompt's field makes it taller.
+bool is_question(unsigned long dialog);
+// New through Ctrl+N, answered `width` and `height`; `asked` says whether the
+// "Save first?" question is expected first (answered No).
+bool new_map(EditorRun &run, const std::string &width, const std::string &height,
+             bool asked);
+// Whether Ctrl+N now asks "Save first?"; the question, if any, and the width prompt
+// are then cancelled, so nothing changes.
+bool new_asks_first(EditorRun &run);
+// Presses `button` on map cell (column, row) of the view and waits for its console line.
+bool paint_cell(EditorRun &run, int column, int row, int button, const std::string &line);
+// The window point at the centre of view cell (column, row).
+int cell_x(int column);
+int cell_y(int row);
+// Answers the file chooser titled `title` with `name`, relative to the editor's folder;
+// `lastName` is the name this editor's chooser was last answered with, if any.
+bool answer_chooser(EditorRun &run, const std::string &title, const std::string &name,
+                    const std::string &lastName = "");
+// The whole contents of `path`; "" when it cannot be read.
+std::string file_bytes(const std::string &path);
+// Waits until `path` holds exactly `bytes`.
+bool wait_for_file(const std::string &path, const std::string &bytes);
+// The text of a map: `rows` lines of `columns` sky cells, with `cells` painted in.
+struct PaintedCell {
+  int column, row;
+  char shortForm;
+};
+std::string map_text(int columns, int rows, const std::vector<PaintedCell> &cells);
+
+#endif
