@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,29 +111,36 @@ bool load_level(const char *path) {
   return true;
 }
 
-// Rows go out in chunks of whole rows of about this size, one fwrite a chunk: few
-// system calls, and a chunk small enough to be reused from the heap and stay in cache.
-const size_t WRITE_CHUNK = 1 << 16;
+// The stream's buffer holds whole pages, so every write but the last ends on a page:
+// writes that ended inside a page made ext4's flush at the rename cost twice the writing.
+static char writeBuffer[1 << 16];
 
-// Writes every row of entryGrid as short forms.
+// One row of entries as short forms. Plain arguments, not the map's fields: a char
+// store may alias any field, which would reload the width at every cell.
+static void short_form_row(const int *entries, int width, const char *forms, char skyForm,
+                           char *out) {
+  for (int x = 0; x < width; x++) out[x] = entries[x] < 0 ? skyForm : forms[entries[x]];
+}
+
+// Writes every row of entryGrid as short forms, one fwrite a row.
 static bool write_rows(FILE *out) {
   if (levelMap.height == 0) return true;
   size_t rowBytes = (size_t)levelMap.width + 1;
-  size_t chunkRows = std::max<size_t>(1, WRITE_CHUNK / rowBytes);
-  char *chunk = (char *)malloc(chunkRows * rowBytes);
-  if (!chunk) return false;
+  char *row = (char *)malloc(rowBytes);
+  if (!row) return false;
+  // Each slot's short form, looked up once a save: a call into the catalogue per cell
+  // made the conversion cost more than the writing.
+  char shortForms[MAX_TILE_DEFS];
+  for (int e = 0; e < MAX_TILE_DEFS; e++) shortForms[e] = tile_for_entry(e).shortForm;
+  const char skyForm = tile_for_entry(SKY_ENTRY).shortForm;
   bool written = true;
-  for (int y = 0; written && y < levelMap.height;) {
-    char *end = chunk;
-    for (size_t r = 0; r < chunkRows && y < levelMap.height; r++, y++) {
-      const int *entries = levelMap.entryGrid + (size_t)y * levelMap.width;
-      for (int x = 0; x < levelMap.width; x++) *end++ = tile_for_entry(entries[x]).shortForm;
-      *end++ = '\n';
-    }
-    size_t bytes = end - chunk;
-    written = fwrite(chunk, 1, bytes, out) == bytes;
+  for (int y = 0; written && y < levelMap.height; y++) {
+    short_form_row(levelMap.entryGrid + (size_t)y * levelMap.width, levelMap.width, shortForms,
+                   skyForm, row);
+    row[rowBytes - 1] = '\n';
+    written = fwrite(row, 1, rowBytes, out) == rowBytes;
   }
-  free(chunk);
+  free(row);
   return written;
 }
 
@@ -166,6 +172,7 @@ bool save_level(const char *path) {
     unlink(temp.c_str());
     return false;
   }
+  setvbuf(out, writeBuffer, _IOFBF, sizeof writeBuffer);
   // No fsync: it alone costs more than writing the level. A crash mid-write leaves
   // the old file whole all the same, and ext4 starts writing a file out when it is
   // renamed over another (auto_da_alloc).
