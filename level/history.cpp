@@ -97,11 +97,15 @@ static bool make_room(std::vector<EditRecord> &stack, size_t more) {
 static void move_group(std::vector<EditRecord> &from, std::vector<EditRecord> &to, int step) {
   if (from.empty()) return;
   int key = from.back().entry;
-  size_t group = 0;
-  while (group < from.size() && from[from.size() - 1 - group].entry == key) group++;
-  if (!make_room(to, group)) return;
+  // Room for all of `from` is room for any group of it. Only without that is the group
+  // counted first, a pass over every record of it, to make just the room it needs.
+  if (to.capacity() - to.size() < from.size()) {
+    size_t group = 0;
+    while (group < from.size() && from[from.size() - 1 - group].entry == key) group++;
+    if (!make_room(to, group)) return;
+  }
   changeCount += step;
-  for (size_t i = 0; i < group; i++) {
+  while (!from.empty() && from.back().entry == key) {
     EditRecord &record = from.back();
     for_each_cell(record, [](int &graphic, int &cellEntry, int32_t &savedGraphic,
                              int32_t &savedEntry) {
