@@ -25,14 +25,19 @@ static bool pointer_at(unsigned long window, int x, int y) {
          px == x && py == y;
 }
 
-// A bare stretch of the main window between the menu bar and the palette: no tooltip
-// opens there, so no stray window is taken for a dialog. A synchronous move onto the
-// point where the pointer already is waits 15 seconds for motion that never comes.
-static bool rest_pointer(EditorRun &run) {
+// A synchronous move onto the point where the pointer already is waits 15 seconds for
+// motion that never comes, hence the check.
+bool rest_pointer(EditorRun &run) {
   return pointer_at(run.window, 400, 35) || move_mouse(run.window, 400, 35);
 }
 
+// Windows come and go while the tests look at them (a dialog destroyed between listing
+// the screen's windows and asking one for its size): such a request fails, and must not
+// end the test as Xlib's default handler would.
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 bool start_flow_editor(EditorRun &run, const std::string &folder) {
+  XSetErrorHandler(ignore_x_error);
   std::string where = folder.empty() ? make_test_folder() : folder;
   return write_text_file(where, "Scenery.txt", FLOW_SCENERY) && launch_editor(run, where) &&
          wait_for_output(run, "Loading in engine settings....\n") &&
