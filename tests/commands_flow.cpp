@@ -2,8 +2,6 @@
 // shows (a window, a console line, a file) rather than for a fixed time.
 #include "tests/commands_flow.h"
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,29 +13,9 @@ const char *const FLOW_SCENERY =
     "[Coin]\nShortForm = o\nType = Coin\nOver = 1\nDown = 0\nWidth = 0\nHeight = 0\n"
     "[Unused]\nShortForm = ~\n";
 
-// Whether the pointer stands at (x, y) of `window`.
-static bool pointer_at(unsigned long window, int x, int y) {
-  static Display *dpy = XOpenDisplay(nullptr);
-  Window root, child;
-  int rootX, rootY, px, py;
-  unsigned int mask;
-  return dpy && XQueryPointer(dpy, window, &root, &child, &rootX, &rootY, &px, &py, &mask) &&
-         px == x && py == y;
-}
-
-// A synchronous move onto the point where the pointer already is waits 15 seconds for
-// motion that never comes, hence the check.
-bool rest_pointer(EditorRun &run) {
-  return pointer_at(run.window, 400, 35) || move_mouse(run.window, 400, 35);
-}
-
-// Windows come and go while the tests look at them (a dialog destroyed between listing
-// the screen's windows and asking one for its size): such a request fails, and must not
-// end the test as Xlib's default handler would.
-static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+bool rest_pointer(EditorRun &run) { return move_mouse(run.window, 400, 35); }
 
 bool start_flow_editor(EditorRun &run, const std::string &folder) {
-  XSetErrorHandler(ignore_x_error);
   std::string where = folder.empty() ? make_test_folder() : folder;
   return write_text_file(where, "Scenery.txt", FLOW_SCENERY) && launch_editor(run, where) &&
          wait_for_output(run, "Loading in engine settings....\n") &&

@@ -20,9 +20,7 @@ const int FILE_MENU_X = 20, EDIT_MENU_X = 64, HELP_MENU_X = 110;
 const int ITEM_ROW_Y[] = {36, 56, 78, 98, 120};
 
 // Moves the pointer to a bare stretch of the main window between the menu bar and the
-// palette: no tooltip opens there, so no stray window is taken for a dialog. Clicking
-// the same point twice needs a move away between (a synchronous move onto the point the
-// pointer is at waits for a motion that never comes).
+// palette: no tooltip opens there, so no stray window is taken for a dialog.
 bool rest_pointer(EditorRun &run);
 // Starts the editor on FLOW_SCENERY in `folder` (a new test folder when empty) and waits
 // for its first frame and its start-up line.

@@ -28,8 +28,16 @@ const char *const EDITOR_TITLE = "Tarnby Level Editor by Wexmoor";
 
 static Display *display;        // this process's connection to its Xvfb
 
+// Windows come and go while a test looks at them (a dialog destroyed between listing
+// the screen's windows and asking one for its size): such a request fails, and must not
+// end the test process as Xlib's default handler would.
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 static Display *x_display() {
-  if (!display && start_xvfb()) display = XOpenDisplay(nullptr);
+  if (!display && start_xvfb()) {
+    display = XOpenDisplay(nullptr);
+    XSetErrorHandler(ignore_x_error);
+  }
   if (!display) fprintf(stderr, "harness: cannot open the X display\n");
   return display;
 }
@@ -333,19 +341,6 @@ static bool xdotool(const std::vector<std::string> &args) {
   return true;
 }
 
-bool move_mouse(unsigned long window, int x, int y) {
-  return xdotool({"mousemove", "--sync", "--window", std::to_string(window),
-                  std::to_string(x), std::to_string(y)});
-}
-
-bool click(unsigned long window, int x, int y, int button) {
-  return move_mouse(window, x, y) && xdotool({"click", std::to_string(button)});
-}
-
-bool mouse_down(unsigned long window, int x, int y, int button) {
-  return move_mouse(window, x, y) && xdotool({"mousedown", std::to_string(button)});
-}
-
 bool mouse_up(int button) { return xdotool({"mouseup", std::to_string(button)}); }
 
 // The window's rectangle on the root window.
@@ -364,6 +359,23 @@ static bool pointer_inside(unsigned long window, int *px, int *py) {
   unsigned int mask;
   if (!dpy || !XQueryPointer(dpy, window, &root, &child, &rx, &ry, px, py, &mask)) return false;
   return window_size(window, &w, &h) && *px >= 0 && *py >= 0 && *px < w && *py < h;
+}
+
+// A synchronous move onto the point where the pointer already is would wait for motion
+// that never comes, hence the check.
+bool move_mouse(unsigned long window, int x, int y) {
+  int px, py;
+  if (pointer_inside(window, &px, &py) && px == x && py == y) return true;
+  return xdotool({"mousemove", "--sync", "--window", std::to_string(window),
+                  std::to_string(x), std::to_string(y)});
+}
+
+bool click(unsigned long window, int x, int y, int button) {
+  return move_mouse(window, x, y) && xdotool({"click", std::to_string(button)});
+}
+
+bool mouse_down(unsigned long window, int x, int y, int button) {
+  return move_mouse(window, x, y) && xdotool({"mousedown", std::to_string(button)});
 }
 
 bool park_pointer(unsigned long window) {
