@@ -4,6 +4,8 @@
 // that lies inside the image (the editor view's redraw, where the per-pixel test costs).
 #include "views/compose.h"
 
+#include <cstring>
+
 // The no-sheet colour of g: bits 0, 1 and 2 of g (two's complement) give red, green, blue.
 static Rgb fallback_colour(int g) {
   unsigned bits = static_cast<unsigned>(g);
@@ -35,19 +37,33 @@ static bool same_colour(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b =
 
 static Rgb key_to_sky(Rgb c) { return same_colour(c, KEY_COLOUR) ? SKY_COLOUR : c; }
 
-// Blends towards BACKDROP_COLOUR, each quotient rounded down by itself; never above 255.
-static Rgb blend_to_backdrop(Rgb c, int a) {
-  int rest = 255 - a;
-  return {static_cast<unsigned char>(c.r * a / 255 + BACKDROP_COLOUR.r * rest / 255),
-          static_cast<unsigned char>(c.g * a / 255 + BACKDROP_COLOUR.g * rest / 255),
-          static_cast<unsigned char>(c.b * a / 255 + BACKDROP_COLOUR.b * rest / 255)};
-}
+// v's share at alpha a, rounded down. A pixel blended towards BACKDROP_COLOUR is its
+// colour's share at its alpha plus the backdrop's share at 255 - alpha, each rounded
+// down by itself; so no result exceeds 255, and alpha 255 gives the colour itself.
+static unsigned char share(int v, int a) { return static_cast<unsigned char>(v * a / 255); }
+
+// Every share a blend can need, worked out once: the redraw's blend becomes lookups with
+// no branch (sprite edges change alpha every few pixels, which a branch mispredicts).
+static const struct BlendTable {
+  unsigned char share[256][256];  // [alpha][channel value]
+  Rgb backdrop[256];              // [alpha]: the backdrop's share at 255 - alpha
+  BlendTable() {
+    for (int a = 0; a < 256; a++) {
+      for (int v = 0; v < 256; v++) share[a][v] = ::share(v, a);
+      backdrop[a] = {::share(BACKDROP_COLOUR.r, 255 - a), ::share(BACKDROP_COLOUR.g, 255 - a),
+                     ::share(BACKDROP_COLOUR.b, 255 - a)};
+    }
+  }
+} blendTable;
 
 // What the editor view shows of a sheet pixel: blended towards the backdrop, and the
 // key colour (tested after blending) as sky.
 static Rgb shown_pixel(Rgb c, int alpha) {
-  if (alpha != 255) c = blend_to_backdrop(c, alpha);
-  return key_to_sky(c);
+  const unsigned char *s = blendTable.share[alpha];
+  const Rgb &back = blendTable.backdrop[alpha];
+  return key_to_sky({static_cast<unsigned char>(s[c.r] + back.r),
+                     static_cast<unsigned char>(s[c.g] + back.g),
+                     static_cast<unsigned char>(s[c.b] + back.b)});
 }
 
 // The sheet column and row of pixel (j, i) of the block of graphic index g >= 0.
@@ -106,17 +122,51 @@ void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride
 // Graphic index 0 is drawn as the empty graphic, so the sheet's top-left block never shows.
 static int shown_graphic(int g) { return g == 0 ? EMPTY_GRAPHIC : g; }
 
+// A memo for one call, by graphic index: a level repeats a few hundred graphics over
+// all its cells, so each is worked out once a redraw. Direct-mapped on the index's low
+// bits; a slot remembers the index it was filled for, so a clash only costs a recompute.
+// Nothing outlives the call: every redraw still reflects the grids and the sheet as they are.
+template <class Value>
+struct GraphicMemo {
+  static const int SLOTS = 1024;
+  bool filled[SLOTS];
+  int graphic[SLOTS];
+  Value value[SLOTS];
+  static int slot(int g) { return g & (SLOTS - 1); }
+  bool holds(int s, int g) const { return filled[s] && graphic[s] == g; }
+  void fill(int s, int g, Value v) {
+    filled[s] = true;
+    graphic[s] = g;
+    value[s] = v;
+  }
+};
+
+static void copy_cell(const unsigned char *from, unsigned char *to, int stride) {
+  for (int i = 0; i < CELL_PIXELS; i++) memcpy(to + i * stride, from + i * stride, CELL_PIXELS * 3);
+}
+
+// A graphic shown in several cells is composed into the first of them and copied from
+// there into the others.
 void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out) {
   const int stride = VIEW_WIDTH * 3;
+  GraphicMemo<const unsigned char *> firstCell{};
   for (int i = 0; i < SCREEN_ROWS; i++) {
     for (int j = 0; j < SCREEN_COLUMNS; j++) {
       long long x = static_cast<long long>(map.viewColumn) + j;
       long long y = static_cast<long long>(map.viewRow) + i;
       unsigned char *cell = out + i * CELL_PIXELS * stride + j * CELL_PIXELS * 3;
-      if (x < 0 || y < 0 || x >= map.width || y >= map.height)
+      if (x < 0 || y < 0 || x >= map.width || y >= map.height) {
         fill_cell(cell, stride, OUTSIDE_MAP_COLOUR);
-      else
-        compose_cell(sheet, shown_graphic(map.graphicGrid[y * map.width + x]), cell, stride);
+        continue;
+      }
+      const int g = shown_graphic(map.graphicGrid[y * map.width + x]);
+      const int s = firstCell.slot(g);
+      if (firstCell.holds(s, g)) {
+        copy_cell(firstCell.value[s], cell, stride);
+      } else {
+        compose_cell(sheet, g, cell, stride);
+        firstCell.fill(s, g, cell);
+      }
     }
   }
 }
@@ -128,10 +178,16 @@ Rgb preview_colour(const SheetImage &sheet, int g) {
 
 void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
                      unsigned char *out) {
-  for (int i = 0; i < rows; i++)
-    for (int j = 0; j < columns; j++)
-      put_pixel(out + (static_cast<long long>(i) * columns + j) * 3,
-                preview_colour(sheet, map.graphicGrid[static_cast<long long>(i) * map.width + j]));
+  GraphicMemo<Rgb> colours{};
+  for (int i = 0; i < rows; i++) {
+    const int *graphics = map.graphicGrid + static_cast<long long>(i) * map.width;
+    for (int j = 0; j < columns; j++) {
+      const int g = graphics[j];
+      const int s = colours.slot(g);
+      if (!colours.holds(s, g)) colours.fill(s, g, preview_colour(sheet, g));
+      put_pixel(out + (static_cast<long long>(i) * columns + j) * 3, colours.value[s]);
+    }
+  }
 }
 
 // Sheet pixel (x, y) as a palette picture shows it: a transparent pixel or the key
