@@ -25,6 +25,17 @@ static void view_redraw(benchmark::State &state) {
   }
 }
 
+// The worst case for a redraw: no graphic shown twice, so nothing composed can be reused.
+static void view_redraw_distinct(benchmark::State &state) {
+  use_painted_map(VIEW_MAP_SIZE, VIEW_MAP_SIZE);
+  for (int i = 0; i < SCREEN_ROWS; i++)
+    for (int j = 0; j < SCREEN_COLUMNS; j++)
+      levelMap.graphicGrid[(levelMap.viewRow + i) * levelMap.width + levelMap.viewColumn + j] =
+          (10 + i) * SHEET_COLUMNS + j;
+  forget_painted_map();
+  view_redraw(state);
+}
+
 // What a view redraw cannot beat: handing a ready view picture to the toolkit.
 static void view_floor(benchmark::State &state) {
   use_painted_map(VIEW_MAP_SIZE, VIEW_MAP_SIZE);
@@ -80,6 +91,7 @@ static void paint_4096(benchmark::State &state) { paint_event(state, 4096); }
 void register_view_benchmarks() {
   add_benchmark("view_redraw/480x272", view_redraw);
   add_benchmark("view_floor_fl_draw_image/480x272", view_floor);
+  add_benchmark("view_redraw_510_graphics/480x272", view_redraw_distinct);
   add_benchmark("preview_redraw/30x17", preview_30x17);
   add_benchmark("preview_redraw/180x190", preview_180x190);
   add_benchmark("preview_redraw/1024x1024", preview_1024);
