@@ -85,6 +85,7 @@ static void make_palette_images(uint32_t hash) {
 }
 
 static void try_sheet(const uint8_t *png, size_t size, uint32_t hash) {
+  if (!sheet_header_fits(png, size)) return;  // the editor's loader refuses it so
   Fl_PNG_Image decoded("gfx.png", png, (int)size);
   spriteSheet = &decoded;
   compose_cells(sprite_sheet_image(), hash);

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,42 @@ TEST(HostileSheet, ReadsStayInsideTheImage) {
       delete image;
     }
   }
+  unlink(path.c_str());
+  rmdir(folder.c_str());
+}
+
+// A PNG chunk with its length and CRC.
+std::string chunk(const char *type, const std::string &data) {
+  auto be32 = [](uint32_t v) {
+    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+  };
+  std::string body = type + data;
+  return be32(data.size()) + body +
+         be32(crc32(0, reinterpret_cast<const Bytef *>(body.data()), body.size()));
+}
+
+// A header may claim more pixels than the toolkit's int-sized buffer holds (it would
+// overflow its size and have libpng write past it): such a file gives no sheet, and
+// the editor draws as without one.
+TEST(HostileSheet, AHeaderClaimingTooManyPixelsGivesNoSheet) {
+  const char *build = getenv("TARNBY_BUILD_DIR");
+  std::string folder = std::string(build ? build : "/tmp") + "/hostile-sheet-XXXXXX";
+  ASSERT_TRUE(mkdtemp(&folder[0]));
+  const std::string path = folder + "/gfx.png";
+  // 60000 x 60000 pixels, 8-bit RGB.
+  std::string ihdr = {0, 0, (char)0xea, 0x60, 0, 0, (char)0xea, 0x60, 8, 2, 0, 0, 0};
+  std::string idat(100, '\0');
+  uLongf packedSize = compressBound(idat.size());
+  std::string packed(packedSize, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef *>(&packed[0]), &packedSize,
+                     reinterpret_cast<const Bytef *>(idat.data()), idat.size()), Z_OK);
+  packed.resize(packedSize);
+  std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr) +
+                                               chunk("IDAT", packed) + chunk("IEND", "");
+  EXPECT_EQ(load_sheet(path).pixels, nullptr);
+  unsigned char cell[16 * 16 * 3];
+  compose_cell(sprite_sheet_image(), 5, cell, 16 * 3);
+  EXPECT_TRUE(same(cell, {255, 0, 255})) << "the fallback colour of graphic 5";
   unlink(path.c_str());
   rmdir(folder.c_str());
 }

@@ -3,14 +3,36 @@
 // toolkit in one image, the same bytes the level tool renders.
 #include <FL/fl_draw.H>
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "views/views.h"
 
 Fl_PNG_Image *spriteSheet;
 
+bool sheet_header_fits(const unsigned char *bytes, size_t size) {
+  static const unsigned char SIGNATURE_AND_IHDR[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
+                                                     '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (size < 24 || memcmp(bytes, SIGNATURE_AND_IHDR, sizeof SIGNATURE_AND_IHDR) != 0) return true;
+  auto be32 = [bytes](int at) {
+    return (uint64_t)bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+  };
+  return be32(16) * be32(20) * 4 <= (uint64_t)INT_MAX;  // 4: the largest depth it decodes to
+}
+
+Fl_PNG_Image *decode_sheet(const char *path) {
+  unsigned char header[24];
+  FILE *in = fopen(path, "rb");
+  size_t got = in ? fread(header, 1, sizeof header, in) : 0;
+  if (in) fclose(in);
+  return sheet_header_fits(header, got) ? new Fl_PNG_Image(path) : nullptr;
+}
+
 void load_sprite_sheet() {
-  if (!spriteSheet) spriteSheet = new Fl_PNG_Image("gfx.png");
+  if (!spriteSheet) spriteSheet = decode_sheet("gfx.png");
 }
 
 SheetImage sprite_sheet_image() { return sheet_view(spriteSheet); }

@@ -25,7 +25,8 @@ public:
   void draw() override;
 };
 
-extern Fl_PNG_Image *spriteSheet;        // null until loaded; w() 0 when "gfx.png" failed
+// Null until loaded, and when decode_sheet refused "gfx.png"; w() 0 when it failed to decode.
+extern Fl_PNG_Image *spriteSheet;
 extern Fl_Scrollbar *verticalScrollbar;
 extern Fl_Scrollbar *horizontalScrollbar;
 extern Fl_Box *editorFrame;
@@ -42,6 +43,13 @@ SheetImage sprite_sheet_image();
 // The same for any decoded image (null allowed), for programs that decode a sheet of
 // their own and must compose exactly as the editor does.
 SheetImage sheet_view(const Fl_PNG_Image *image);
+// Whether the toolkit can decode a PNG that begins with `bytes`: it sizes its pixel
+// buffer as width x height x depth in an int and lets libpng fill it, so a header that
+// claims more pixels than that holds is refused. Bytes that are no PNG header pass;
+// the toolkit rejects those itself.
+bool sheet_header_fits(const unsigned char *bytes, size_t size);
+// The PNG file at `path` decoded as a sprite sheet; null when sheet_header_fits refuses it.
+Fl_PNG_Image *decode_sheet(const char *path);
 void draw_cell(int g, int X, int Y);
 void draw_view_cells(int X0, int Y0);
 

@@ -40,7 +40,7 @@ bool load_sheet(const std::string &folder, SheetImage &sheet, std::string &error
   }
   fclose(probe);
   // The reason is said once below, in place of the decoder's own lines.
-  silenced(2, [&] { spriteSheet = new Fl_PNG_Image(path.c_str()); });
+  silenced(2, [&] { spriteSheet = decode_sheet(path.c_str()); });
   sheet = sprite_sheet_image();
   if (sheet.pixels) return true;
   error = "cannot read '" + path + "': not a PNG picture the editor can use";
