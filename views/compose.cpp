@@ -129,13 +129,16 @@ static int shown_graphic(int g) { return g == 0 ? EMPTY_GRAPHIC : g; }
 template <class Value>
 struct GraphicMemo {
   static const int SLOTS = 1024;
-  bool filled[SLOTS];
   int graphic[SLOTS];
   Value value[SLOTS];
+  // Slot s starts out remembering s + 1, an index whose own slot is another: so no
+  // graphic matches an unfilled slot, without a flag to test at every cell.
+  GraphicMemo() {
+    for (int s = 0; s < SLOTS; s++) graphic[s] = s + 1;
+  }
   static int slot(int g) { return g & (SLOTS - 1); }
-  bool holds(int s, int g) const { return filled[s] && graphic[s] == g; }
+  bool holds(int s, int g) const { return graphic[s] == g; }
   void fill(int s, int g, Value v) {
-    filled[s] = true;
     graphic[s] = g;
     value[s] = v;
   }
@@ -149,7 +152,7 @@ static void copy_cell(const unsigned char *from, unsigned char *to, int stride) 
 // there into the others.
 void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out) {
   const int stride = VIEW_WIDTH * 3;
-  GraphicMemo<const unsigned char *> firstCell{};
+  GraphicMemo<const unsigned char *> firstCell;
   for (int i = 0; i < SCREEN_ROWS; i++) {
     for (int j = 0; j < SCREEN_COLUMNS; j++) {
       long long x = static_cast<long long>(map.viewColumn) + j;
@@ -178,7 +181,7 @@ Rgb preview_colour(const SheetImage &sheet, int g) {
 
 void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
                      unsigned char *out) {
-  GraphicMemo<Rgb> colours{};
+  GraphicMemo<Rgb> colours;
   for (int i = 0; i < rows; i++) {
     const int *graphics = map.graphicGrid + static_cast<long long>(i) * map.width;
     for (int j = 0; j < columns; j++) {
