@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "bench/bench.h"
@@ -70,8 +71,9 @@ private:
   int fd_;
 };
 
-// Shows every run as the console reporter does and keeps each benchmark's time per
-// iteration in seconds: the median when repetitions are asked for, else the one run.
+// Shows and keeps the figure each target is judged by: the median when repetitions are
+// asked for, else the one run (failed runs are shown with their error, and not kept).
+// Times are kept in seconds per iteration.
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
   // No colour codes: the table is read from files and pasted into documents.
@@ -79,13 +81,14 @@ public:
   std::map<std::string, double> seconds;
 
   void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      seconds[run.run_name.function_name] =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
+    std::vector<Run> shown;
+    for (const Run &run : runs)
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") shown.push_back(run);
+    ConsoleReporter::ReportRuns(shown);
+    for (const Run &run : shown)
+      if (!run.error_occurred)
+        seconds[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
 };
 
