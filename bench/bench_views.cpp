@@ -64,8 +64,8 @@ static void preview_4096(benchmark::State &state) { preview_redraw(state, 4096, 
 
 // One left-button drag event over the view, as the toolkit delivers it, walking the
 // visible cells; timed up to the end of the flush that redraws both views.
-static void paint_event(benchmark::State &state, int size) {
-  use_painted_map(size, size);
+static void paint_event(benchmark::State &state, int width, int height) {
+  use_painted_map(width, height);
   selectedEntry = PAINT_ENTRY;
   empty_console();
   Fl::flush();
@@ -85,8 +85,10 @@ static void paint_event(benchmark::State &state, int size) {
   clear_history();
 }
 
-static void paint_128(benchmark::State &state) { paint_event(state, 128); }
-static void paint_4096(benchmark::State &state) { paint_event(state, 4096); }
+static void paint_128(benchmark::State &state) { paint_event(state, 128, 128); }
+// The preview's widget size: from here on a larger map adds no preview cell to draw.
+static void paint_180x190(benchmark::State &state) { paint_event(state, 180, 190); }
+static void paint_4096(benchmark::State &state) { paint_event(state, 4096, 4096); }
 
 void register_view_benchmarks() {
   add_benchmark("view_redraw/480x272", view_redraw);
@@ -97,5 +99,6 @@ void register_view_benchmarks() {
   add_benchmark("preview_redraw/1024x1024", preview_1024);
   add_benchmark("preview_redraw/4096x4096", preview_4096);
   add_benchmark("paint_event_drag/128x128", paint_128);
+  add_benchmark("paint_event_drag/180x190", paint_180x190);
   add_benchmark("paint_event_drag/4096x4096", paint_4096);
 }
