@@ -21,9 +21,11 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
   echo "== $t: ${seconds}s"
+  seeds=("fuzz/corpus/$t")
+  [ "$t" != sheet ] || seeds+=(tests/pngsuite)
   # The first folder receives new inputs; the seed corpus in the tree stays as it is.
   if ! build-fuzz/fuzz/${t}_fuzzer -max_total_time="$seconds" -print_final_stats=1 \
-       -artifact_prefix="build-fuzz/crashes/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" \
+       -artifact_prefix="build-fuzz/crashes/$t/" "build-fuzz/corpus/$t" "${seeds[@]}" \
        2>"build-fuzz/$t.log"; then
     status=1
   fi
