@@ -44,7 +44,7 @@ static unsigned char share(int v, int a) { return static_cast<unsigned char>(v *
 
 // Every share a blend can need, worked out once: the redraw's blend becomes lookups with
 // no branch (sprite edges change alpha every few pixels, which a branch mispredicts).
-static const struct BlendTable {
+struct BlendTable {
   unsigned char share[256][256];  // [alpha][channel value]
   Rgb backdrop[256];              // [alpha]: the backdrop's share at 255 - alpha
   BlendTable() {
@@ -54,13 +54,20 @@ static const struct BlendTable {
                      ::share(BACKDROP_COLOUR.b, 255 - a)};
     }
   }
-} blendTable;
+};
+
+// Made at first use, so that it is ready whatever runs before main.
+static const BlendTable &blend_table() {
+  static const BlendTable table;
+  return table;
+}
 
 // What the editor view shows of a sheet pixel: blended towards the backdrop, and the
-// key colour (tested after blending) as sky.
-static Rgb shown_pixel(Rgb c, int alpha) {
-  const unsigned char *s = blendTable.share[alpha];
-  const Rgb &back = blendTable.backdrop[alpha];
+// key colour (tested after blending) as sky. The caller fetches `table` once, outside
+// its pixel loop: the first-use test is too dear to pay at every pixel.
+static Rgb shown_pixel(const BlendTable &table, Rgb c, int alpha) {
+  const unsigned char *s = table.share[alpha];
+  const Rgb &back = table.backdrop[alpha];
   return key_to_sky({static_cast<unsigned char>(s[c.r] + back.r),
                      static_cast<unsigned char>(s[c.g] + back.g),
                      static_cast<unsigned char>(s[c.b] + back.b)});
@@ -80,7 +87,7 @@ static Rgb cell_pixel(const SheetImage &sheet, int g, int j, int i) {
   int alpha;
   if (!read_sheet_pixel(sheet, block_x(g, j), block_y(g, i), &c, &alpha))
     return OUTSIDE_SHEET_COLOUR;
-  return shown_pixel(c, alpha);
+  return shown_pixel(blend_table(), c, alpha);
 }
 
 static bool block_inside_sheet(const SheetImage &sheet, int g) {
@@ -103,13 +110,14 @@ void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride
   if (block_inside_sheet(sheet, g)) {
     // The same pixels as cell_pixel gives, row by row, with the one bounds test above.
     const int depth = sheet.depth;
+    const BlendTable &table = blend_table();
     for (int i = 0; i < CELL_PIXELS; i++) {
       const unsigned char *p = sheet.pixels + (block_y(g, i) * sheet.width + block_x(g, 0)) * depth;
       unsigned char *q = out + i * stride;
       for (int j = 0; j < CELL_PIXELS; j++, p += depth, q += 3) {
         int alpha;
         Rgb c = decode_pixel(p, depth, &alpha);
-        put_pixel(q, shown_pixel(c, alpha));
+        put_pixel(q, shown_pixel(table, c, alpha));
       }
     }
     return;
