@@ -215,12 +215,14 @@ TEST(ComposePreview, CentrePixelOfTheCellsOwnBlock) {
     EXPECT_EQ(preview_colour(c.sheet, c.g), c.colour) << c.description;
 }
 
-// The preview composes only the cells asked for, row by row from the map's top-left.
+// The preview composes only the cells asked for, row by row from the map's top-left,
+// and black where the picture reaches past the map.
 TEST(ComposePreview, TopLeftCellsOfTheMap) {
   TestSheet sheet = position_sheet(512, 200);
   struct Case {
     int w, h, columns, rows;
-  } cases[] = {{30, 17, 30, 17}, {200, 200, 180, 190}, {180, 100, 180, 100}};
+  } cases[] = {{30, 17, 30, 17},    {200, 200, 180, 190}, {180, 100, 180, 100},
+               {30, 17, 180, 190}, {180, 100, 180, 190}, {200, 5, 180, 190}};
   for (const Case &c : cases) {
     TestMap t(c.w, c.h, 0, 0);
     std::vector<unsigned char> out(static_cast<size_t>(c.columns) * c.rows * 3);
@@ -228,7 +230,10 @@ TEST(ComposePreview, TopLeftCellsOfTheMap) {
     for (int i = 0; i < c.rows; i++)
       for (int j = 0; j < c.columns; j++) {
         const unsigned char *p = &out[(static_cast<size_t>(i) * c.columns + j) * 3];
-        ASSERT_EQ((Rgb{p[0], p[1], p[2]}), preview_colour(sheet.image, t.graphics[i * c.w + j]))
+        const Rgb expected = i < c.h && j < c.w
+                                 ? preview_colour(sheet.image, t.graphics[i * c.w + j])
+                                 : Rgb{0, 0, 0};
+        ASSERT_EQ((Rgb{p[0], p[1], p[2]}), expected)
             << c.w << "x" << c.h << " cell " << j << "," << i;
       }
   }

@@ -189,15 +189,22 @@ Rgb preview_colour(const SheetImage &sheet, int g) {
 
 void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
                      unsigned char *out) {
+  const Rgb beyond = {0, 0, 0};
+  const int mapColumns = columns < map.width ? columns : map.width;
   GraphicMemo<Rgb> colours;
   for (int i = 0; i < rows; i++) {
-    const int *graphics = map.graphicGrid + static_cast<long long>(i) * map.width;
-    for (int j = 0; j < columns; j++) {
-      const int g = graphics[j];
-      const int s = colours.slot(g);
-      if (!colours.holds(s, g)) colours.fill(s, g, preview_colour(sheet, g));
-      put_pixel(out + (static_cast<long long>(i) * columns + j) * 3, colours.value[s]);
+    unsigned char *row = out + static_cast<long long>(i) * columns * 3;
+    int j = 0;
+    if (i < map.height) {
+      const int *graphics = map.graphicGrid + static_cast<long long>(i) * map.width;
+      for (; j < mapColumns; j++) {
+        const int g = graphics[j];
+        const int s = colours.slot(g);
+        if (!colours.holds(s, g)) colours.fill(s, g, preview_colour(sheet, g));
+        put_pixel(row + j * 3, colours.value[s]);
+      }
     }
+    for (; j < columns; j++) put_pixel(row + j * 3, beyond);
   }
 }
 

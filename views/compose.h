@@ -43,8 +43,9 @@ void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *o
 // The colour of one preview cell of graphic index g.
 Rgb preview_colour(const SheetImage &sheet, int g);
 
-// The top-left `columns` x `rows` cells of the preview of `map` (both at most the map's
-// size), one RGB pixel a cell, rows `columns` pixels long.
+// The top-left `columns` x `rows` cells of the preview of `map`, one RGB pixel a cell,
+// rows `columns` pixels long; cells beyond the map's edge are black, as the preview
+// widget shows them.
 void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
                      unsigned char *out);
 

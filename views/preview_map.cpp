@@ -3,7 +3,6 @@
 // redraw costs the same for any map size.
 #include <FL/fl_draw.H>
 
-#include <algorithm>
 #include <vector>
 
 #include "views/views.h"
@@ -17,13 +16,12 @@ void Fl_Preview_Map::draw() {
   const SheetImage sheet = sprite_sheet_image();
   if (levelMap.width <= 0 || levelMap.height <= 0 || !levelMap.graphicGrid || !sheet.pixels)
     return;
-  const int columns = std::min(levelMap.width, w()), rows = std::min(levelMap.height, h());
-  std::vector<unsigned char> picture(static_cast<size_t>(columns) * rows * 3);
-  compose_preview(sheet, levelMap, columns, rows, picture.data());
-  if (levelMap.width < w() || levelMap.height < h()) fl_rectf(x(), y(), w(), h(), 0, 0, 0);
-  fl_push_clip(x(), y(), w(), h());
-  fl_draw_image(picture.data(), x(), y(), columns, rows, 3);
-  fl_pop_clip();
+  // The widget's whole picture, black beyond a smaller map: the same pixels as a black
+  // fill under the map's own, in one image, so that a redraw costs what the widget's
+  // size costs and no more or less for any map.
+  std::vector<unsigned char> picture(static_cast<size_t>(w()) * h() * 3);
+  compose_preview(sheet, levelMap, w(), h(), picture.data());
+  fl_draw_image(picture.data(), x(), y(), w(), h(), 3);
 }
 
 // Undo and redo change graphics the views show; the history calls this after each step.
