@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <unistd.h>
 
@@ -231,4 +232,30 @@ TEST_F(WindowTest, ScrollBothScrollbarsToTheEnd) {
   EXPECT_EQ(console, "Setting 98,111 sky\n");
   settle();
   expect_views_match_composition(window, "after a paint");
+}
+
+// A single cell drawn through the toolkit shows the composed cell: inside the sheet,
+// beyond its right edge, and with a negative index.
+TEST_F(WindowTest, DrawCellShowsTheComposedCell) {
+  static const int GRAPHICS[] = {33, 317, 31, -1};
+  struct CellWindow : Fl_Window {
+    CellWindow() : Fl_Window(16 * 4, 16, "cells") {}
+    void draw() override {
+      for (int k = 0; k < 4; k++) draw_cell(GRAPHICS[k], 16 * k, 0);
+    }
+  } cells;
+  cells.show();
+  ASSERT_TRUE(pump_until([&] { return cells.shown() && !cells.damage(); }));
+  settle();
+  Pixels shown = read_window_pixels(fl_xid(&cells), 0, 0, 16 * 4, 16);
+  ASSERT_EQ(shown.width, 16 * 4);
+  for (int k = 0; k < 4; k++) {
+    unsigned char cell[16 * 16 * 3];
+    compose_cell(sprite_sheet_image(), GRAPHICS[k], cell, 16 * 3);
+    for (int i = 0; i < 16; i++)
+      for (int j = 0; j < 16; j++)
+        ASSERT_TRUE(memcmp(&cell[(i * 16 + j) * 3], shown.at(16 * k + j, i), 3) == 0)
+            << "graphic " << GRAPHICS[k] << " pixel " << j << "," << i;
+  }
+  cells.hide();
 }
