@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "level/level.h"
+#include "tests/test_files.h"
 
 struct TestTile {
   const char *name;
@@ -54,17 +53,6 @@ inline std::string make_scratch_folder() {
   std::string pattern = std::string(build ? build : "/tmp") + "/level-test-XXXXXX";
   if (!mkdtemp(&pattern[0])) return std::string();
   return pattern;
-}
-
-inline std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void write_file(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Both grids, cell by cell, for comparing whole maps.

@@ -11,9 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/test_files.h"
 
 inline std::string env_path(const char *name, const std::string &relative) {
   const char *root = getenv(name);
@@ -41,17 +41,6 @@ struct TestFolder {
   TestFolder(const TestFolder &) = delete;
   TestFolder &operator=(const TestFolder &) = delete;
 };
-
-inline std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline void write_file(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct ToolRun {
   int status;                   // exit status, or -1 when it did not exit normally
