@@ -74,16 +74,19 @@ const int EDIT_BLOCK_MAX = 3;
 
 // One placement: what its block's cells held before it (after an undo: what the
 // placement wrote). A block of up to EDIT_BLOCK_MAX x EDIT_BLOCK_MAX cells keeps its
-// cells in the fixed arrays, block cell (c, r) at element r * 3 + c; a larger block
-// keeps the cells of it that lie inside the map in `largeCells`: their graphics row by
-// row, then their entries in the same order.
+// cells in the fixed arrays, block cell (c, r) at element r * 3 + c. A larger block
+// keeps the `largeCells` cells of it that lay inside the map in a store beside its
+// stack, at the store's end while the record is the stack's top: their graphics row by
+// row, then their entries in the same order. No member owns memory, so a record is
+// copied by value and a stack of them is emptied at no cost a record (the undo of a
+// long stroke walks them all, and every byte of a record is memory it must move).
 struct EditRecord {
   int32_t savedGraphics[EDIT_BLOCK_MAX * EDIT_BLOCK_MAX];
   int32_t x, y;                 // map cell of the block's top-left cell
   int32_t width, height;        // block size in cells
   int32_t entry;                // the entry painted; the key that groups records
   int32_t savedEntries[EDIT_BLOCK_MAX * EDIT_BLOCK_MAX];
-  std::vector<int32_t> largeCells;  // empty for blocks of up to 3 x 3
+  int32_t largeCells;           // 0 for blocks of up to 3 x 3
 };
 
 extern std::vector<EditRecord> undoStack;  // top at the back
