@@ -5,7 +5,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,37 +116,94 @@ bool load_level(const char *path) {
   return true;
 }
 
-// The stream's buffer holds whole pages, so every write but the last ends on a page:
-// writes that ended inside a page made ext4's flush at the rename cost twice the writing.
-static char writeBuffer[1 << 16];
+// The level's text goes to the file through one buffer of whole pages, filled by the
+// conversion itself and written whole: every write but the last ends on a page (writes
+// that ended inside a page made ext4's flush at the rename cost twice the writing), and
+// no byte is copied twice, as a stream's fwrite of each row would.
+static char writeBuffer[1 << 20];
 
-// One row of entries as short forms. Plain arguments, not the map's fields: a char
-// store may alias any field, which would reload the width at every cell.
-static void short_form_row(const int *entries, int width, const char *forms, char skyForm,
-                           char *out) {
-  for (int x = 0; x < width; x++) out[x] = entries[x] < 0 ? skyForm : forms[entries[x]];
+namespace {
+struct LevelWriter {
+  int fd;
+  size_t used;                  // bytes of writeBuffer filled
+  bool failed;
+};
+}  // namespace
+
+static bool write_all(int fd, const char *bytes, size_t count) {
+  while (count > 0) {
+    ssize_t w = write(fd, bytes, count);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes += w;
+    count -= (size_t)w;
+  }
+  return true;
 }
 
-// Writes every row of entryGrid as short forms, one fwrite a row.
-static bool write_rows(FILE *out) {
-  if (levelMap.height == 0) return true;
-  size_t rowBytes = (size_t)levelMap.width + 1;
-  char *row = (char *)malloc(rowBytes);
-  if (!row) return false;
+static void flush_writer(LevelWriter &writer) {
+  if (!writer.failed && !write_all(writer.fd, writeBuffer, writer.used)) writer.failed = true;
+  writer.used = 0;
+}
+
+// One entry's short form: sky for any negative entry. The index is masked so that no
+// entry can read past the table (entries name slots below MAX_TILE_DEFS).
+static char short_form(int entry, const char *forms, char skyForm) {
+  static_assert((MAX_TILE_DEFS & (MAX_TILE_DEFS - 1)) == 0, "the mask needs a power of two");
+  return entry < 0 ? skyForm : forms[entry & (MAX_TILE_DEFS - 1)];
+}
+
+// Entries as short forms into `out`. Plain arguments, not the map's fields: a char
+// store may alias any field, which would reload the width at every cell. Four entries
+// at a time are tested together for being plain slots (0 .. 255, no sky): then each is
+// looked up with no test of its own, which halved the instructions a cell takes.
+static void short_forms(const int *entries, size_t count, const char *forms, char skyForm,
+                        char *out) {
+  static_assert(MAX_TILE_DEFS == 256, "the four-entry test assumes slots below 256");
+  size_t x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= count; x += 4) {
+    __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(entries + x));
+    __m128i plain = _mm_cmpeq_epi32(_mm_srli_epi32(four, 8), zero);
+    if (_mm_movemask_ps(_mm_castsi128_ps(plain)) == 0xF) {
+      out[x] = forms[entries[x]];
+      out[x + 1] = forms[entries[x + 1]];
+      out[x + 2] = forms[entries[x + 2]];
+      out[x + 3] = forms[entries[x + 3]];
+    } else {
+      for (size_t k = x; k < x + 4; k++) out[k] = short_form(entries[k], forms, skyForm);
+    }
+  }
+#endif
+  for (; x < count; x++) out[x] = short_form(entries[x], forms, skyForm);
+}
+
+// Writes every row of entryGrid as short forms, each row ended by a line feed.
+static bool write_rows(int fd) {
   // Each slot's short form, looked up once a save: a call into the catalogue per cell
   // made the conversion cost more than the writing.
-  char shortForms[MAX_TILE_DEFS];
-  for (int e = 0; e < MAX_TILE_DEFS; e++) shortForms[e] = tile_for_entry(e).shortForm;
+  char forms[MAX_TILE_DEFS];
+  for (int e = 0; e < MAX_TILE_DEFS; e++) forms[e] = tile_for_entry(e).shortForm;
   const char skyForm = tile_for_entry(SKY_ENTRY).shortForm;
-  bool written = true;
-  for (int y = 0; written && y < levelMap.height; y++) {
-    short_form_row(levelMap.entryGrid + (size_t)y * levelMap.width, levelMap.width, shortForms,
-                   skyForm, row);
-    row[rowBytes - 1] = '\n';
-    written = fwrite(row, 1, rowBytes, out) == rowBytes;
+  const size_t width = levelMap.width;
+  LevelWriter writer = {fd, 0, false};
+  for (int y = 0; !writer.failed && y < levelMap.height; y++) {
+    const int *entries = levelMap.entryGrid + (size_t)y * width;
+    // A row may run over the buffer's end: it is converted up to there, the buffer
+    // written, and the rest converted at its start.
+    for (size_t done = 0; done < width;) {
+      size_t n = std::min(width - done, sizeof writeBuffer - writer.used);
+      short_forms(entries + done, n, forms, skyForm, writeBuffer + writer.used);
+      writer.used += n;
+      done += n;
+      if (writer.used == sizeof writeBuffer) flush_writer(writer);
+    }
+    writeBuffer[writer.used++] = '\n';
+    if (writer.used == sizeof writeBuffer) flush_writer(writer);
   }
-  free(row);
-  return written;
+  flush_writer(writer);
+  return !writer.failed;
 }
 
 // The permission bits the saved file gets: the old file's, or for a new file
@@ -166,18 +228,11 @@ bool save_level(const char *path) {
   std::string temp = temp_template(path);
   int fd = mkstemp(&temp[0]);
   if (fd < 0) return false;
-  FILE *out = fdopen(fd, "w");
-  if (!out) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  setvbuf(out, writeBuffer, _IOFBF, sizeof writeBuffer);
   // No fsync: it alone costs more than writing the level. A crash mid-write leaves
   // the old file whole all the same, and ext4 starts writing a file out when it is
   // renamed over another (auto_da_alloc).
-  bool saved = fchmod(fd, saved_mode(path)) == 0 && write_rows(out) && fflush(out) == 0;
-  saved = fclose(out) == 0 && saved;
+  bool saved = fchmod(fd, saved_mode(path)) == 0 && write_rows(fd);
+  saved = close(fd) == 0 && saved;
   saved = saved && rename(temp.c_str(), path) == 0;
   if (!saved) unlink(temp.c_str());
   return saved;
