@@ -16,7 +16,7 @@ trap 'rm -rf "$TMPDIR"' EXIT
 
 echo "Cores: $(nproc); $(uptime)"
 status=0
-build-release/bench/bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@" ||
+build-release/bench/bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true "$@" ||
   status=$?
 build-release/bench/bench_memory || status=$?
 exit "$status"
