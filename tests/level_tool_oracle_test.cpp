@@ -12,27 +12,6 @@ namespace {
 const int VIEW_X = 200, VIEW_Y = 243, VIEW_W = 480, VIEW_H = 272;  // the editor view
 const int PREVIEW_X = 5, PREVIEW_Y = 330, PREVIEW_W = 30, PREVIEW_H = 17;  // a level's cells
 
-// Opens `level` through File > Open's shortcut and its file chooser; true once read.
-bool open_level(EditorRun &run, const std::string &level) {
-  if (!press_keys(run.window, "ctrl+o")) return false;
-  unsigned long chooser = wait_for_new_window({run.window});
-  size_t mark = run.output.size();
-  return chooser && answer_file_chooser(chooser, level) &&
-         wait_for_output(run, "Loaded map\n", mark) && wait_for_window_gone(chooser);
-}
-
-// A rectangle of the window once two reads in a row agree and differ from `before`,
-// so that neither the last level's picture nor a redraw half done is caught.
-Pixels steady_pixels(unsigned long window, int x, int y, int w, int h, const Pixels &before) {
-  Pixels last, now;
-  wait_until([&] {
-    last = now;
-    now = read_window_pixels(window, x, y, w, h);
-    return now.width == w && now.rgb == last.rgb && now.rgb != before.rgb;
-  });
-  return now;
-}
-
 // Where the window's pixels first differ from the tool's picture; empty when equal.
 std::string compare_with_picture(const Pixels &window, const std::string &picturePath) {
   Fl_PNG_Image picture(picturePath.c_str());
@@ -72,9 +51,9 @@ TEST(LevelToolOracle, EditorShowsWhatTheToolRenders) {
         read_window_pixels(run.window, PREVIEW_X, PREVIEW_Y, PREVIEW_W, PREVIEW_H);
     ASSERT_TRUE(open_level(run, level)) << level;
     ASSERT_TRUE(park_pointer(run.window));
-    Pixels view = steady_pixels(run.window, VIEW_X, VIEW_Y, VIEW_W, VIEW_H, blankView);
+    Pixels view = read_steady_pixels(run.window, VIEW_X, VIEW_Y, VIEW_W, VIEW_H, blankView);
     Pixels preview =
-        steady_pixels(run.window, PREVIEW_X, PREVIEW_Y, PREVIEW_W, PREVIEW_H, blankPreview);
+        read_steady_pixels(run.window, PREVIEW_X, PREVIEW_Y, PREVIEW_W, PREVIEW_H, blankPreview);
     EXPECT_EQ(compare_with_picture(view, folder + "/.view.png"), "") << level;
     EXPECT_EQ(compare_with_picture(preview, folder + "/.preview.png"), "") << level;
     ASSERT_TRUE(close_window(run.window));

@@ -486,3 +486,22 @@ bool write_png(const Pixels &pixels, const std::string &path) {
   png_destroy_write_struct(&png, &info);
   return fclose(f) == 0 && ok;
 }
+
+bool open_level(EditorRun &run, const std::string &level) {
+  if (!press_keys(run.window, "ctrl+o")) return false;
+  unsigned long chooser = wait_for_new_window({run.window});
+  size_t mark = run.output.size();
+  return chooser && answer_file_chooser(chooser, level) &&
+         wait_for_output(run, "Loaded map\n", mark) && wait_for_window_gone(chooser);
+}
+
+Pixels read_steady_pixels(unsigned long window, int x, int y, int w, int h,
+                          const Pixels &before) {
+  Pixels last, now;
+  wait_until([&] {
+    last = now;
+    now = read_window_pixels(window, x, y, w, h);
+    return now.width == w && now.rgb == last.rgb && now.rgb != before.rgb;
+  });
+  return now;
+}

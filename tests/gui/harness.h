@@ -122,11 +122,17 @@ bool type_text(unsigned long window, const std::string &text, int delayMs = 20);
 bool answer_input_dialog(unsigned long dialog, const std::string &text);
 // An fl_file_chooser: types `name` slowly at the end of its file-name field, then Return.
 bool answer_file_chooser(unsigned long chooser, const std::string &name);
+// Opens `level` through File > Open's shortcut and its chooser; true once it is read.
+bool open_level(EditorRun &run, const std::string &level);
 
 // --- Pixels --------------------------------------------------------------------------
 
 // The pixels of a rectangle of `window` (window coordinates) as the X server holds them.
 Pixels read_window_pixels(unsigned long window, int x, int y, int w, int h);
+// The rectangle once two reads in a row agree and differ from `before`, so that neither
+// an earlier picture nor a redraw half done is caught; the last read on timeout.
+Pixels read_steady_pixels(unsigned long window, int x, int y, int w, int h,
+                          const Pixels &before = Pixels());
 bool write_png(const Pixels &pixels, const std::string &path);
 
 #endif

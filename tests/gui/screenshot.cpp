@@ -9,26 +9,6 @@
 
 static const char *const SHOWN_LEVEL = "meadow.txt";
 
-// Opens `level` through the menu's shortcut and its file chooser; true once it is drawn.
-static bool open_level(EditorRun &run, const char *level) {
-  if (!press_keys(run.window, "ctrl+o")) return false;
-  unsigned long chooser = wait_for_new_window({run.window});
-  size_t mark = run.output.size();
-  return chooser && answer_file_chooser(chooser, level) &&
-         wait_for_output(run, "Loading map...\n", mark) && wait_for_window_gone(chooser);
-}
-
-// The whole window once two reads in a row agree, so no redraw is caught half done.
-static Pixels steady_window(unsigned long window) {
-  Pixels last, now;
-  wait_until([&] {
-    last = now;
-    now = read_window_pixels(window, 0, 0, 720, 553);
-    return now.width > 0 && now.rgb == last.rgb;
-  });
-  return now;
-}
-
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
@@ -41,7 +21,7 @@ int main(int argc, char **argv) {
             copy_demo_file(folder, SHOWN_LEVEL) && launch_editor(run, folder) &&
             wait_for_editor_window(run) && wait_for_first_frame(run.window) &&
             open_level(run, SHOWN_LEVEL) && park_pointer(run.window) &&
-            write_png(steady_window(run.window), argv[1]);
+            write_png(read_steady_pixels(run.window, 0, 0, 720, 553), argv[1]);
   ok = close_window(run.window) && wait_for_exit(run) == 0 && ok;
   if (!ok) fprintf(stderr, "%s: no screenshot taken\n", argv[0]);
   return ok ? 0 : 1;
