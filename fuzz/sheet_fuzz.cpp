@@ -1,10 +1,10 @@
-// Fuzz target: the sprite sheet on arbitrary PNG bytes, decoded through the toolkit
-// from memory, then every composition that reads it: cells of many graphic indices
+// Fuzz target: the sprite sheet on arbitrary PNG bytes, decoded from memory as the
+// editor decodes "gfx.png", then every composition that reads it: cells of many graphic indices
 // (the ends of an int and blocks past the sheet's edge included), an editor view
 // reaching past the map, a preview, and palette pictures of odd tiles.
 // The bytes are decoded as they are and again with every chunk's checksum made
 // right, so that mutations get past libpng's CRC check into the decoder and us.
-#include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <zlib.h>
 
@@ -85,12 +85,10 @@ static void make_palette_images(uint32_t hash) {
 }
 
 static void try_sheet(const uint8_t *png, size_t size, uint32_t hash) {
-  if (!sheet_header_fits(png, size)) return;  // the editor's loader refuses it so
-  Fl_PNG_Image decoded("gfx.png", png, (int)size);
-  spriteSheet = &decoded;
+  spriteSheet = decode_sheet_bytes(png, size);
   compose_cells(sprite_sheet_image(), hash);
   make_palette_images(hash);
-  spriteSheet = nullptr;
+  spriteSheet.reset();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -3,6 +3,7 @@
 // cut short. Each case names the image the toolkit must give and what a cell inside
 // and a cell beyond the sheet's edge show; the palette picture and the preview of the
 // same graphics are made too, so that every reader of the sheet runs on it.
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -79,8 +80,7 @@ bool write_sheet(const SheetCase &c, const std::string &path) {
 
 // Loads `path` as the editor loads its sheet at start-up.
 SheetImage load_sheet(const std::string &path) {
-  delete spriteSheet;
-  spriteSheet = nullptr;
+  spriteSheet.reset();
   char previous[4096];
   std::string folder = path.substr(0, path.rfind('/'));
   if (!getcwd(previous, sizeof previous) || chdir(folder.c_str()) != 0) return {};

@@ -1,6 +1,7 @@
 // The real editor with every image of the PNG conformance suite (the corrupt ones
-// included) as its sprite sheet: it starts, a New level shows in the editor view and
-// the preview exactly as the composition of that sheet gives it, and it exits with 0.
+// included) as its sprite sheet: it decodes each to the toolkit's bytes, starts, a New
+// level shows in the editor view and the preview exactly as the composition of that
+// sheet gives it, and it exits with 0.
 #include <gtest/gtest.h>
 
 #include <FL/Fl_PNG_Image.H>
@@ -52,6 +53,15 @@ bool make_new_level(unsigned long window) {
   return true;
 }
 
+// The toolkit's own decode of a PNG as composition reads it: the bytes the editor's
+// decoding must give (pixels null where the toolkit gives no usable image).
+SheetImage toolkit_view(const Fl_PNG_Image &s) {
+  if (s.w() <= 0 || s.h() <= 0 || s.d() < 1 || s.d() > 4 || s.count() < 1 || !s.data()[0] ||
+      (s.ld() != 0 && s.ld() != s.w() * s.d()))
+    return {nullptr, 0, 0, 0};
+  return {reinterpret_cast<const unsigned char *>(s.data()[0]), s.w(), s.h(), s.d()};
+}
+
 bool same_pixels(const Pixels &shown, const std::vector<unsigned char> &expected) {
   return shown.rgb == expected;
 }
@@ -62,6 +72,22 @@ class PngSuite : public ::testing::TestWithParam<std::string> {};
 
 TEST(PngSuiteFiles, TheSuiteIsThere) { EXPECT_GT(suite_files().size(), 150u); }
 
+// The editor decodes its sheet with libpng directly; every byte must be the toolkit's.
+TEST_P(PngSuite, DecodesAsTheToolkitDoes) {
+  const std::string png = source_path("tests/pngsuite/" + GetParam());
+  Fl_PNG_Image toolkit(png.c_str());
+  const SheetImage expected = toolkit_view(toolkit);
+  std::unique_ptr<DecodedSheet> decoded = decode_sheet(png.c_str());
+  const SheetImage sheet = sheet_view(decoded.get());
+  ASSERT_EQ(sheet.pixels != nullptr, expected.pixels != nullptr);
+  if (!sheet.pixels) return;
+  ASSERT_EQ(sheet.width, expected.width);
+  ASSERT_EQ(sheet.height, expected.height);
+  ASSERT_EQ(sheet.depth, expected.depth);
+  size_t size = (size_t)sheet.width * sheet.height * sheet.depth;
+  EXPECT_TRUE(std::equal(sheet.pixels, sheet.pixels + size, expected.pixels));
+}
+
 TEST_P(PngSuite, EditorStartsDrawsAndExits) {
   const std::string png = source_path("tests/pngsuite/" + GetParam());
   std::string folder = make_test_folder();
@@ -69,9 +95,9 @@ TEST_P(PngSuite, EditorStartsDrawsAndExits) {
   ASSERT_TRUE(write_text_file(folder, "Scenery.txt", SCENERY));
   ASSERT_TRUE(copy_file(png, folder + "/gfx.png"));
 
-  // What the editor must show for a new 128 x 128 level, decoded here the same way.
+  // What the editor must show for a new 128 x 128 level, decoded here by the toolkit.
   Fl_PNG_Image decoded(png.c_str());
-  const SheetImage sheet = sheet_view(&decoded);
+  const SheetImage sheet = toolkit_view(decoded);
   std::vector<int> zeros(128 * 128, 0);
   const LevelMap level = {128, 128, 0, 0, zeros.data(), zeros.data()};
   std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);

@@ -6,11 +6,11 @@
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Group.H>
-#include <FL/Fl_PNG_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scrollbar.H>
 
 #include "views/compose.h"
+#include "views/sheet_decode.h"
 
 class Fl_Editor_Map : public Fl_Box {
 public:
@@ -25,8 +25,8 @@ public:
   void draw() override;
 };
 
-// Null until loaded, and when decode_sheet refused "gfx.png"; w() 0 when it failed to decode.
-extern Fl_PNG_Image *spriteSheet;
+// Null until loaded, and when "gfx.png" gave no sheet.
+extern std::unique_ptr<DecodedSheet> spriteSheet;
 extern Fl_Scrollbar *verticalScrollbar;
 extern Fl_Scrollbar *horizontalScrollbar;
 extern Fl_Box *editorFrame;
@@ -40,16 +40,6 @@ void load_sprite_sheet();
 // The loaded sheet's bytes for composition; pixels null when there is no usable sheet
 // (not loaded, failed to decode, or a depth other than 1 to 4).
 SheetImage sprite_sheet_image();
-// The same for any decoded image (null allowed), for programs that decode a sheet of
-// their own and must compose exactly as the editor does.
-SheetImage sheet_view(const Fl_PNG_Image *image);
-// Whether the toolkit can decode a PNG that begins with `bytes`: it sizes its pixel
-// buffer as width x height x depth in an int and lets libpng fill it, so a header that
-// claims more pixels than that holds is refused. Bytes that are no PNG header pass;
-// the toolkit rejects those itself.
-bool sheet_header_fits(const unsigned char *bytes, size_t size);
-// The PNG file at `path` decoded as a sprite sheet; null when sheet_header_fits refuses it.
-Fl_PNG_Image *decode_sheet(const char *path);
 void draw_cell(int g, int X, int Y);
 void draw_view_cells(int X0, int Y0);
 

@@ -8,7 +8,7 @@
 #include "catalogue/catalogue.h"
 #include "level/level.h"
 #include "tools/level_tool/silenced.h"
-#include "views/views.h"
+#include "views/sheet_decode.h"
 
 std::string asset_path(const std::string &folder, const char *name) {
   if (folder == ".") return name;
@@ -31,7 +31,8 @@ bool load_catalogue(const std::string &folder, std::string &error) {
   return true;
 }
 
-bool load_sheet(const std::string &folder, SheetImage &sheet, std::string &error) {
+bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,
+                std::string &error) {
   std::string path = asset_path(folder, "gfx.png");
   FILE *probe = fopen(path.c_str(), "rb");
   if (!probe) {
@@ -40,9 +41,8 @@ bool load_sheet(const std::string &folder, SheetImage &sheet, std::string &error
   }
   fclose(probe);
   // The reason is said once below, in place of the decoder's own lines.
-  silenced(2, [&] { spriteSheet = decode_sheet(path.c_str()); });
-  sheet = sprite_sheet_image();
-  if (sheet.pixels) return true;
+  silenced(2, [&] { sheet = decode_sheet(path.c_str()); });
+  if (sheet_view(sheet.get()).pixels) return true;
   error = "cannot read '" + path + "': not a PNG picture the editor can use";
   return false;
 }

@@ -4,9 +4,10 @@
 #ifndef TARNBY_LEVEL_TOOL_ASSETS_H
 #define TARNBY_LEVEL_TOOL_ASSETS_H
 
+#include <memory>
 #include <string>
 
-#include "views/compose.h"
+#include "views/sheet_decode.h"
 
 // The path of `name` inside `folder`; "." adds nothing, so messages name what was typed.
 std::string asset_path(const std::string &folder, const char *name);
@@ -15,9 +16,10 @@ std::string asset_path(const std::string &folder, const char *name);
 // Returns false with the reason in `error` when the file does not open.
 bool load_catalogue(const std::string &folder, std::string &error);
 
-// Decodes the folder's "gfx.png" into the editor's `spriteSheet` and gives its bytes.
+// Decodes the folder's "gfx.png" into `sheet`, as the editor decodes its sheet.
 // Returns false with the reason when the file does not open or gives no usable picture.
-bool load_sheet(const std::string &folder, SheetImage &sheet, std::string &error);
+bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,
+                std::string &error);
 
 // Reads the level file `path` twice over: its raw bytes into `bytes`, and its cells into
 // `levelMap` with the editor's reader, whose console lines are discarded. Returns false

@@ -135,12 +135,13 @@ int render_command(int argc, char **argv) {
     return EXIT_CANNOT_RUN;
   }
   std::string error, bytes;
-  SheetImage sheet;
-  if (!load_catalogue(args.assets, error) || !load_sheet(args.assets, sheet, error) ||
+  std::unique_ptr<DecodedSheet> decoded;
+  if (!load_catalogue(args.assets, error) || !load_sheet(args.assets, decoded, error) ||
       !read_level(args.files[0], bytes, error)) {
     fail(error);
     return EXIT_CANNOT_RUN;
   }
+  const SheetImage sheet = sheet_view(decoded.get());
   if (!write_picture(args.files[1], VIEW_WIDTH, VIEW_HEIGHT,
                      [&](unsigned char *out) { compose_view(sheet, levelMap, out); }))
     return EXIT_CANNOT_RUN;
