@@ -55,6 +55,22 @@ int graphic_index(long long column, long long row);
 // the tile covers with its top-left at (x, y); cells outside the map are skipped.
 void place_tile(int x, int y, int entry);
 
+// A level-file character whose meaning the reader fixes, whatever the catalogue says.
+struct FixedLevelChar {
+  char c;
+  bool readAsEmpty;             // the cell stays empty: EMPTY_GRAPHIC and entry 0
+  int graphic;                  // graphic_for_char's result; NO_FIXED_GRAPHIC: the catalogue's
+};
+const int NO_FIXED_GRAPHIC = -1;
+// "M" (the start point) and "y" are read as empty cells; "u", "v", "x" and "z" show the
+// game's graphics for them with the entry that claims them. The one table of them: the
+// reader and the level tool's checks both read it.
+const int FIXED_LEVEL_CHAR_COUNT = 6;
+extern const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT];
+
+// The row of FIXED_LEVEL_CHARS for c, or null when the catalogue alone decides c.
+const FixedLevelChar *fixed_level_char(char c);
+
 // The graphic index a level-file character stands for (prints the lookup line for
 // ordinary characters).
 int graphic_for_char(char c);

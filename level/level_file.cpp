@@ -18,21 +18,20 @@
 
 #include "catalogue/catalogue.h"
 
-// Letters whose graphic is fixed by the game, whatever the catalogue says.
-static const struct {
-  char c;
-  int graphic;
-} FIXED_GRAPHICS[] = {
-  {'u', 2201}, {'v', 2119}, {'x', 2147}, {'y', 2113}, {'z', 2068},
+const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT] = {
+  {'M', true, NO_FIXED_GRAPHIC}, {'u', false, 2201}, {'v', false, 2119},
+  {'x', false, 2147},            {'y', true, 2113},  {'z', false, 2068},
 };
 
-// Characters the reader leaves as empty cells of entry 0 ("M" is the start point).
-static const char EMPTY_CELL_CHARS[] = {'M', 'y'};
+const FixedLevelChar *fixed_level_char(char c) {
+  for (const FixedLevelChar &fixed : FIXED_LEVEL_CHARS)
+    if (fixed.c == c) return &fixed;
+  return nullptr;
+}
 
 int graphic_for_char(char c) {
-  for (const auto &fixed : FIXED_GRAPHICS) {
-    if (fixed.c == c) return fixed.graphic;
-  }
+  const FixedLevelChar *fixed = fixed_level_char(c);
+  if (fixed && fixed->graphic != NO_FIXED_GRAPHIC) return fixed->graphic;
   int entry = tileCatalogue.entryByChar[(unsigned char)c];
   const TileDef &tile = tileCatalogue.entries[entry];
   printf("matched tile '%c'to id %d (%s)\n", c, entry, tile.name);
@@ -51,16 +50,13 @@ static bool inside_tile(int graphic, const TileDef &tile, int *dc, int *dr) {
   return true;
 }
 
-static bool is_empty_cell_char(char c) {
-  return memchr(EMPTY_CELL_CHARS, c, sizeof EMPTY_CELL_CHARS) != nullptr;
-}
-
 // Reads character c into map cell (p, r); the cells left of it and above it are done.
 static void read_cell(int p, int r, char c) {
   int cell = r * levelMap.width + p;
   levelMap.graphicGrid[cell] = EMPTY_GRAPHIC;
   levelMap.entryGrid[cell] = 0;
-  if (is_empty_cell_char(c)) return;
+  const FixedLevelChar *fixed = fixed_level_char(c);
+  if (fixed && fixed->readAsEmpty) return;
   int graphic = graphic_for_char(c);
   int entry = tileCatalogue.entryByChar[(unsigned char)c];
   levelMap.entryGrid[cell] = entry;

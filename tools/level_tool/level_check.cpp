@@ -64,7 +64,17 @@ bool claimed(unsigned char c) {
   return tileCatalogue.entryByChar[c] != 0 || tileCatalogue.entries[0].shortForm == (char)c;
 }
 
-bool fixed_graphic(unsigned char c) { return c == 'u' || c == 'v' || c == 'x' || c == 'z'; }
+// Whether the reader leaves a cell of `c` empty whatever the catalogue says.
+bool read_as_empty(unsigned char c) {
+  const FixedLevelChar *fixed = fixed_level_char(c);
+  return fixed && fixed->readAsEmpty;
+}
+
+// Whether the reader shows the game's own graphic for `c` whatever the catalogue says.
+bool shows_fixed_graphic(unsigned char c) {
+  const FixedLevelChar *fixed = fixed_level_char(c);
+  return fixed && !fixed->readAsEmpty;
+}
 
 std::string count_phrase(size_t count, const char *thing) {
   return format("%zu %s%s", count, thing, count == 1 ? "" : "s");
@@ -122,11 +132,11 @@ void Checker::check_cell(const Line &line, int p) {
         "carriage return without line feed; the editor reads it as a cell: " + tile_name(entry));
   else if (!claimed(c))
     add(line.number, p + 1,
-        byte_name(c) + (fixed_graphic(c)
+        byte_name(c) + (shows_fixed_graphic(c)
                             ? " is in no catalogue section; the editor shows its fixed graphic "
                               "but saves it as the empty tile"
                             : " is in no catalogue section; the editor reads it as the empty tile"));
-  if (c != 'y') check_tile(line, p);
+  if (!read_as_empty(c)) check_tile(line, p);
 }
 
 // The part (dc, dr) of `entry`'s block that the cell's graphic is, split the way the
