@@ -57,8 +57,7 @@ static void undo_group(benchmark::State &state, int records) {
   use_painted_map(SAVE_SIZE, SAVE_SIZE);
   for (int k = 0; k < records; k++) {
     int x = k % SAVE_SIZE, y = k / SAVE_SIZE % SAVE_SIZE;
-    record_edit(x, y, 1, 1, PAINT_ENTRY);
-    place_tile(x, y, PAINT_ENTRY);
+    paint_tile(x, y, PAINT_ENTRY);
   }
   for (auto _ : state) {
     undo_edits();

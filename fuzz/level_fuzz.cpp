@@ -65,9 +65,7 @@ static void check_history(const uint8_t *data, size_t size) {
   for (size_t i = 0; i + 2 < size && i < 96; i += 3) {
     int entry = data[i] % (tileCatalogue.lastEntry + 2) - 1;
     int x = data[i + 1] % 40 - 5, y = data[i + 2] % 27 - 5;
-    const TileDef &tile = tile_for_entry(entry);
-    record_edit(x, y, tile.width, tile.height, entry);
-    place_tile(x, y, entry);
+    paint_tile(x, y, entry);
   }
   std::vector<int> paintedGraphics = grid(levelMap.graphicGrid);
   std::vector<int> paintedEntries = grid(levelMap.entryGrid);

@@ -55,6 +55,11 @@ int graphic_index(long long column, long long row);
 // the tile covers with its top-left at (x, y); cells outside the map are skipped.
 void place_tile(int x, int y, int entry);
 
+// One paint of `entry` (a catalogue index or SKY_ENTRY) with its top-left at map cell
+// (x, y): the block place_tile writes is recorded for undo (sky with entry 0's size,
+// the geometry it is laid with), then placed.
+void paint_tile(int x, int y, int entry);
+
 // A level-file character whose meaning the reader fixes, whatever the catalogue says.
 struct FixedLevelChar {
   char c;

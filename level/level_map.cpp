@@ -1,4 +1,4 @@
-// The process-wide level map and the two operations that build and paint it.
+// The process-wide level map and the operations that build and paint it.
 // Every cell loop runs over the part of a block inside the map, never over the
 // whole block, so a tile far larger than the map costs no more than the map.
 #include "level/level.h"
@@ -69,4 +69,10 @@ void place_tile(int x, int y, int entry) {
           graphic_index((long long)tile.over + j, (long long)tile.down + i);
     }
   }
+}
+
+void paint_tile(int x, int y, int entry) {
+  const TileDef &tile = tile_for_entry(entry);
+  record_edit(x, y, tile.width, tile.height, entry);
+  place_tile(x, y, entry);
 }

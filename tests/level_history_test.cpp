@@ -28,13 +28,6 @@ struct History : testing::Test {
   void TearDown() override { historyRedraw = nullptr; }
 };
 
-// What the editor view does for one painting event.
-void paint(int x, int y, int entry) {
-  const TileDef &tile = tile_for_entry(entry);
-  record_edit(x, y, tile.width, tile.height, entry);
-  place_tile(x, y, entry);
-}
-
 // Every cell a different graphic and entry, so a wrong restore shows.
 void fill_background() {
   for (int i = 0; i < levelMap.width * levelMap.height; i++) {
@@ -57,11 +50,11 @@ TEST_F(History, UndoAndRedoOnEmptyStacksDoNothing) {
 TEST_F(History, OneStepUndoesTheWholeGroupOfOneEntry) {
   fill_background();
   MapCells start = map_cells();
-  paint(0, 0, A);
-  paint(3, 1, A);
-  paint(5, 4, A);
+  paint_tile(0, 0, A);
+  paint_tile(3, 1, A);
+  paint_tile(5, 4, A);
   MapCells afterA = map_cells();
-  paint(3, 1, B);
+  paint_tile(3, 1, B);
   EXPECT_EQ(4, changeCount);
   undo_edits();
   EXPECT_TRUE(afterA == map_cells());
@@ -78,12 +71,12 @@ TEST_F(History, OneStepUndoesTheWholeGroupOfOneEntry) {
 // group, redo the state after it, and the stacks return to the same order.
 TEST_F(History, RedoReturnsACellPaintedTwiceInOneGroup) {
   fill_background();
-  paint(2, 2, B);
+  paint_tile(2, 2, B);
   MapCells before = map_cells();
-  paint(1, 1, A);
-  paint(2, 1, A);
+  paint_tile(1, 1, A);
+  paint_tile(2, 1, A);
   levelMap.graphicGrid[1 * 6 + 1] = 777;  // as if a different tile had been laid
-  paint(1, 1, A);
+  paint_tile(1, 1, A);
   MapCells after = map_cells();
   std::vector<int> order;
   for (const EditRecord &r : undoStack) order.push_back(r.x * 10 + r.y);
@@ -98,9 +91,9 @@ TEST_F(History, RedoReturnsACellPaintedTwiceInOneGroup) {
 }
 
 TEST_F(History, ANewPaintEmptiesRedo) {
-  paint(0, 0, A);
+  paint_tile(0, 0, A);
   undo_edits();
-  paint(1, 0, B);
+  paint_tile(1, 0, B);
   MapCells now = map_cells();
   redo_edits();
   EXPECT_TRUE(now == map_cells());
@@ -115,8 +108,8 @@ TEST_F(History, ChangeCountThroughSaveUndoAndRedo) {
     void (*apply)();
     int expected;
   } steps[] = {
-      {"paint", [] { paint(0, 0, A); }, 1},
-      {"paint the same entry", [] { paint(1, 0, A); }, 2},
+      {"paint", [] { paint_tile(0, 0, A); }, 1},
+      {"paint the same entry", [] { paint_tile(1, 0, A); }, 2},
       {"save", [] { changeCount = 0; }, 0},
       {"undo", undo_edits, -1},
       {"redo", redo_edits, 0},
@@ -136,9 +129,9 @@ TEST_F(History, AfterUndoASaveWritesWhatIsShown) {
   ASSERT_FALSE(folder.empty());
   std::string path = folder + "/level.txt";
   ASSERT_TRUE(create_level(3, 1));
-  paint(0, 0, B);
-  paint(0, 0, A);
-  paint(1, 0, SKY_ENTRY);
+  paint_tile(0, 0, B);
+  paint_tile(0, 0, A);
+  paint_tile(1, 0, SKY_ENTRY);
   undo_edits();
   undo_edits();
   ASSERT_TRUE(save_level(path.c_str()));
@@ -171,7 +164,7 @@ TEST_F(History, BlocksAtTheEdgesAndLargerThanThreeByThree) {
     fill_background();
     clear_history();
     MapCells before = map_cells();
-    paint(c.x, c.y, c.entry);
+    paint_tile(c.x, c.y, c.entry);
     MapCells after = map_cells();
     undo_edits();
     EXPECT_TRUE(before == map_cells()) << c.what;
@@ -182,8 +175,8 @@ TEST_F(History, BlocksAtTheEdgesAndLargerThanThreeByThree) {
 
 TEST_F(History, ARecordWithoutALevelSavesNothing) {
   drop_level();
-  paint(0, 0, HUGE_TILE);
-  paint(0, 0, A);
+  paint_tile(0, 0, HUGE_TILE);
+  paint_tile(0, 0, A);
   EXPECT_EQ(2, changeCount);
   undo_edits();
   undo_edits();

@@ -1,6 +1,6 @@
 // The editor view: one game screen of the level under the scrollbars' origin, where
 // mouse presses and drags paint tiles. The widget holds no state; painting goes
-// through the level model's record_edit and place_tile.
+// through the level model's paint_tile.
 #include <FL/Fl.H>
 
 #include <cstdio>
@@ -33,27 +33,31 @@ static int entry_for_buttons(int state) {
   return selectedEntry;
 }
 
-int Fl_Editor_Map::handle(int event) {
-  const int state = Fl::event_state();
-  if (event == FL_DRAG) {
-    if (!drag_paints(state)) return 0;
-  } else if (event != FL_PUSH) {
-    return 0;
-  }
-  const int entry = entry_for_buttons(state);
-  const int x = levelMap.viewColumn + (Fl::event_x() - this->x()) / CELL_PIXELS;
-  const int y = levelMap.viewRow + (Fl::event_y() - this->y()) / CELL_PIXELS;
-  // Sky is laid with entry 0's geometry, so that is the block to record for undo.
-  const TileDef &tile = tileCatalogue.entries[entry == SKY_ENTRY ? 0 : entry];
+// Paints `entry` at the map cell shown under the pointer, with its console line.
+static void paint_at_pointer(Fl_Widget &view, int entry) {
+  const int x = levelMap.viewColumn + (Fl::event_x() - view.x()) / CELL_PIXELS;
+  const int y = levelMap.viewRow + (Fl::event_y() - view.y()) / CELL_PIXELS;
   if (entry == SKY_ENTRY)
     printf("Setting %d,%d sky\n", x, y);
   else
-    printf("Setting tile %d,%d '%c'\n", x, y, tile.shortForm);
-  record_edit(x, y, tile.width, tile.height, entry);
-  place_tile(x, y, entry);
+    printf("Setting tile %d,%d '%c'\n", x, y, tileCatalogue.entries[entry].shortForm);
+  paint_tile(x, y, entry);
   previewMap->redraw();
-  redraw();
-  return 1;
+  view.redraw();
+}
+
+int Fl_Editor_Map::handle(int event) {
+  const int state = Fl::event_state();
+  switch (event) {
+    case FL_DRAG:
+      if (!drag_paints(state)) return 0;
+      [[fallthrough]];  // a drag that paints is handled as a press
+    case FL_PUSH:
+      paint_at_pointer(*this, entry_for_buttons(state));
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 static void vertical_scrolled(Fl_Widget *, void *) {
