@@ -10,7 +10,7 @@
 std::vector<EditRecord> undoStack;  // made before redoStack, so destroyed after it
 std::vector<EditRecord> redoStack;
 int changeCount;
-void (*historyRedraw)();
+void (*historyRedraw)(const CellArea &restored);
 
 // The cells of each stack's large records, the top record's last; a store grows and
 // shrinks with its stack only, so it stays in step with it.
@@ -39,16 +39,17 @@ static size_t cells_inside(const BlockSpan &span) {
 // kept cells are the record's, read from `record` (a large record's from `large`), the
 // new ones are written into `into` (a large record's into `intoLarge`). A large record
 // whose size no longer fits the map (the map was replaced without clearing the
-// history) visits nothing, so no access ever falls outside the record.
+// history) visits nothing, so no access ever falls outside the record. Returns the map
+// cells visited.
 template <class Visit>
-static void for_each_cell(const EditRecord &record, const int32_t *large, EditRecord &into,
-                          int32_t *intoLarge, Visit visit) {
+static CellArea for_each_cell(const EditRecord &record, const int32_t *large, EditRecord &into,
+                              int32_t *intoLarge, Visit visit) {
   BlockSpan span = clip_block(record.x, record.y, record.width, record.height);
   size_t cells = cells_inside(span);
-  if (cells == 0) return;
+  if (cells == 0) return {0, 0, 0, 0};
   const size_t across = span.endColumn - span.firstColumn;
   const bool isLarge = is_large(record);
-  if (isLarge && (size_t)record.largeCells != cells) return;
+  if (isLarge && (size_t)record.largeCells != cells) return {0, 0, 0, 0};
   // Pointers stepped row by row, not indices worked out from the record's and the map's
   // fields: a store through an int reference may alias any int field, which would
   // reload each of them at every cell.
@@ -72,6 +73,17 @@ static void for_each_cell(const EditRecord &record, const int32_t *large, EditRe
     newGraphics += step;
     newEntries += step;
   }
+  return {record.x + span.firstColumn, record.y + span.firstRow, (int)across,
+          span.endRow - span.firstRow};
+}
+
+// The smallest area that holds both; an area without cells adds nothing.
+static CellArea unite(const CellArea &a, const CellArea &b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  if (b.width <= 0 || b.height <= 0) return a;
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.width, b.x + b.width) - x,
+          std::max(a.y + a.height, b.y + b.height) - y};
 }
 
 // Frees both stacks' memory, not only their records.
@@ -164,6 +176,7 @@ static void move_group(const History &from, const History &to, int step) {
   int key = from.records.back().entry;
   if (!make_group_room(from, to, key)) return;
   changeCount += step;
+  CellArea restored = {0, 0, 0, 0};
   while (!from.records.empty() && from.records.back().entry == key) {
     // The record is read where it is and its cells written into its copy on the other
     // side: each byte is read once and written once, and no read waits on a fresh write.
@@ -175,18 +188,20 @@ static void move_group(const History &from, const History &to, int step) {
     // Copied as they are, so that a large record that visits no cell keeps its cells.
     to.largeCells.insert(to.largeCells.end(), cells, cells + large);
     int32_t *newCells = to.largeCells.data() + to.largeCells.size() - large;
-    for_each_cell(record, cells, to.records.back(), newCells,
-                  [](int &graphic, int &cellEntry, int32_t keptGraphic, int32_t keptEntry,
-                     int32_t &newGraphic, int32_t &newEntry) {
-                    newGraphic = graphic;
-                    newEntry = cellEntry;
-                    graphic = keptGraphic;
-                    cellEntry = keptEntry;
-                  });
+    CellArea swapped =
+        for_each_cell(record, cells, to.records.back(), newCells,
+                      [](int &graphic, int &cellEntry, int32_t keptGraphic, int32_t keptEntry,
+                         int32_t &newGraphic, int32_t &newEntry) {
+                        newGraphic = graphic;
+                        newEntry = cellEntry;
+                        graphic = keptGraphic;
+                        cellEntry = keptEntry;
+                      });
+    restored = unite(restored, swapped);
     from.largeCells.resize(from.largeCells.size() - large);
     from.records.pop_back();
   }
-  if (historyRedraw) historyRedraw();
+  if (historyRedraw) historyRedraw(restored);
 }
 
 void undo_edits() {

@@ -37,9 +37,17 @@ struct BlockSpan {
   int firstRow, endRow;
 };
 
+// A rectangle of cells: columns x .. x + width - 1, rows y .. y + height - 1; it holds
+// no cell when width or height is 0 or less.
+struct CellArea {
+  int x, y, width, height;
+};
+
 // Clips the block of width x height cells with its top-left cell at map cell (x, y)
 // to the map; an empty span (first >= end) when no cell of it is inside.
 BlockSpan clip_block(int x, int y, int width, int height);
+// The same block's cells inside the map as map cells; an empty area when none is.
+CellArea cells_inside_map(int x, int y, int width, int height);
 
 // Replaces the grids by two zero-filled grids of width x height cells and puts the
 // view origin at (0, 0). Returns false, leaving the map and its grids untouched, when
@@ -57,8 +65,8 @@ void place_tile(int x, int y, int entry);
 
 // One paint of `entry` (a catalogue index or SKY_ENTRY) with its top-left at map cell
 // (x, y): the block place_tile writes is recorded for undo (sky with entry 0's size,
-// the geometry it is laid with), then placed.
-void paint_tile(int x, int y, int entry);
+// the geometry it is laid with), then placed. Returns the map cells it wrote.
+CellArea paint_tile(int x, int y, int entry);
 
 // A level-file character whose meaning the reader fixes, whatever the catalogue says.
 struct FixedLevelChar {
@@ -125,8 +133,9 @@ void redo_edits();
 // Forgets both stacks and marks the level unmodified.
 void clear_history();
 
-// Asked for after every undo or redo step; the views point it at a redraw of both map
-// views, so that this layer needs no window. May be null.
-extern void (*historyRedraw)();
+// Told after every undo or redo step which map cells the step restored: the smallest
+// rectangle that holds them all. The views point it at a redraw of those cells, so that
+// this layer needs no window. May be null.
+extern void (*historyRedraw)(const CellArea &restored);
 
 #endif

@@ -28,6 +28,13 @@ BlockSpan clip_block(int x, int y, int width, int height) {
   return span;
 }
 
+CellArea cells_inside_map(int x, int y, int width, int height) {
+  BlockSpan span = clip_block(x, y, width, height);
+  if (span.firstColumn >= span.endColumn || span.firstRow >= span.endRow) return {0, 0, 0, 0};
+  return {x + span.firstColumn, y + span.firstRow, span.endColumn - span.firstColumn,
+          span.endRow - span.firstRow};
+}
+
 // A negative size is refused rather than turned into some default: the New
 // command already replaces negatives before it asks, so a negative here is a fault.
 bool create_level(int width, int height) {
@@ -71,8 +78,10 @@ void place_tile(int x, int y, int entry) {
   }
 }
 
-void paint_tile(int x, int y, int entry) {
+CellArea paint_tile(int x, int y, int entry) {
   const TileDef &tile = tile_for_entry(entry);
   record_edit(x, y, tile.width, tile.height, entry);
   place_tile(x, y, entry);
+  if (!levelMap.graphicGrid || entry >= MAX_TILE_DEFS) return {0, 0, 0, 0};
+  return cells_inside_map(x, y, tile.width, tile.height);
 }

@@ -9,7 +9,11 @@ namespace {
 enum { SKY, A, B, BIG, HUGE_TILE };
 
 int redraws;                    // historyRedraw calls seen
-void count_redraw() { redraws++; }
+CellArea restored;              // the area the last of them was told
+void count_redraw(const CellArea &area) {
+  redraws++;
+  restored = area;
+}
 
 struct History : testing::Test {
   void SetUp() override {
@@ -171,6 +175,38 @@ TEST_F(History, BlocksAtTheEdgesAndLargerThanThreeByThree) {
     redo_edits();
     EXPECT_TRUE(after == map_cells()) << c.what;
   }
+}
+
+// The redraw hook is told the smallest rectangle that holds every cell a step restored,
+// clipped to the map; undo and redo of one group tell the same.
+TEST_F(History, TheRedrawHookIsToldTheCellsRestored) {
+  static const struct {
+    const char *what;
+    std::vector<std::pair<int, int>> paints;   // top-left cells, one group of BIG
+    CellArea expected;
+  } cases[] = {
+      {"one 2 x 2 block", {{1, 1}}, {1, 1, 2, 2}},
+      {"a stroke from corner to corner", {{0, 0}, {2, 1}, {4, 3}}, {0, 0, 6, 5}},
+      {"a block over the bottom-right corner", {{5, 4}}, {5, 4, 1, 1}},
+      {"a block above and left of the map", {{-1, -1}}, {0, 0, 1, 1}},
+      {"blocks outside the map and one inside", {{7, 0}, {2, 2}, {0, 9}}, {2, 2, 2, 2}},
+  };
+  for (const auto &c : cases) {
+    clear_history();
+    for (const auto &p : c.paints) paint_tile(p.first, p.second, BIG);
+    for (void (*step)() : {undo_edits, redo_edits}) {
+      restored = {-1, -1, -1, -1};
+      step();
+      EXPECT_EQ(c.expected.x, restored.x) << c.what;
+      EXPECT_EQ(c.expected.y, restored.y) << c.what;
+      EXPECT_EQ(c.expected.width, restored.width) << c.what;
+      EXPECT_EQ(c.expected.height, restored.height) << c.what;
+    }
+  }
+  clear_history();
+  paint_tile(6, 0, HUGE_TILE);
+  undo_edits();
+  EXPECT_TRUE(restored.width <= 0 || restored.height <= 0) << "a block wholly outside the map";
 }
 
 TEST_F(History, ARecordWithoutALevelSavesNothing) {

@@ -1,6 +1,7 @@
 // Painting in the editor view, in-process and without a display: each event with the
 // buttons held and the selected entry's type and size either paints (its console line,
-// one record, the grids, a redraw of both views) or leaves everything alone.
+// one record, the grids, a redraw of the views that show the cell) or leaves
+// everything alone.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
@@ -52,6 +53,7 @@ struct PaintCase {
   int viewColumn, viewRow;
   const char *console;          // empty: the event does not paint
   int x, y, entry;              // the map cell painted and the entry it then holds
+  bool viewDamaged;             // the editor view shows the cell, so it must redraw it
 };
 
 const int LEFT = FL_BUTTON1, MIDDLE = FL_BUTTON2, RIGHT = FL_BUTTON3;
@@ -59,41 +61,41 @@ const int LEFT = FL_BUTTON1, MIDDLE = FL_BUTTON2, RIGHT = FL_BUTTON3;
 const PaintCase paintCases[] = {
     // Presses always paint; the buttons held pick the entry.
     {"left press at the top-left pixel", FL_PUSH, LEFT, 1, 0, 0, 0, 0,
-     "Setting tile 0,0 'x'\n", 0, 0, 1},
+     "Setting tile 0,0 'x'\n", 0, 0, 1, true},
     {"left press with the view at (10, 5)", FL_PUSH, LEFT, 1, 0, 0, 10, 5,
-     "Setting tile 10,5 'x'\n", 10, 5, 1},
+     "Setting tile 10,5 'x'\n", 10, 5, 1, true},
     {"press at offset (479, 271) is view cell (29, 16)", FL_PUSH, LEFT, 1, 479, 271, 0, 0,
-     "Setting tile 29,16 'x'\n", 29, 16, 1},
+     "Setting tile 29,16 'x'\n", 29, 16, 1, true},
     {"right press paints sky whatever is selected", FL_PUSH, RIGHT, 3, 48, 64, 0, 0,
-     "Setting 3,4 sky\n", 3, 4, SKY_ENTRY},
+     "Setting 3,4 sky\n", 3, 4, SKY_ENTRY, true},
     {"middle press paints entry 2", FL_PUSH, MIDDLE, 3, 16, 0, 0, 0,
-     "Setting tile 1,0 '#'\n", 1, 0, 2},
+     "Setting tile 1,0 '#'\n", 1, 0, 2, true},
     {"middle and right together paint sky", FL_PUSH, MIDDLE | RIGHT, 1, 0, 16, 0, 0,
-     "Setting 0,1 sky\n", 0, 1, SKY_ENTRY},
+     "Setting 0,1 sky\n", 0, 1, SKY_ENTRY, true},
     {"left press of a 2 x 2 background tile", FL_PUSH, LEFT, 3, 32, 32, 0, 0,
-     "Setting tile 2,2 'T'\n", 2, 2, 3},
+     "Setting tile 2,2 'T'\n", 2, 2, 3, true},
     // Drags paint only solid ground, single cells, or with middle or right held.
-    {"left drag of a 2 x 2 background tile", FL_DRAG, LEFT, 3, 32, 32, 0, 0, "", 2, 2, 0},
+    {"left drag of a 2 x 2 background tile", FL_DRAG, LEFT, 3, 32, 32, 0, 0, "", 2, 2, 0, false},
     {"left drag of a 2 x 2 solid-ground tile", FL_DRAG, LEFT, 4, 32, 32, 0, 0,
-     "Setting tile 2,2 'G'\n", 2, 2, 4},
+     "Setting tile 2,2 'G'\n", 2, 2, 4, true},
     {"left drag of a 1 x 1 tile", FL_DRAG, LEFT, 1, 80, 16, 0, 0,
-     "Setting tile 5,1 'x'\n", 5, 1, 1},
+     "Setting tile 5,1 'x'\n", 5, 1, 1, true},
     {"middle drag with a 2 x 2 background tile selected", FL_DRAG, MIDDLE, 3, 0, 0, 0, 0,
-     "Setting tile 0,0 '#'\n", 0, 0, 2},
+     "Setting tile 0,0 '#'\n", 0, 0, 2, true},
     {"right drag with a 2 x 2 background tile selected", FL_DRAG, RIGHT, 3, 0, 0, 0, 0,
-     "Setting 0,0 sky\n", 0, 0, SKY_ENTRY},
+     "Setting 0,0 sky\n", 0, 0, SKY_ENTRY, true},
     {"drag right of the view paints beyond the visible columns", FL_DRAG, LEFT, 1, 500, 0, 0,
-     0, "Setting tile 31,0 'x'\n", 31, 0, 1},
+     0, "Setting tile 31,0 'x'\n", 31, 0, 1, false},
     {"drag 15 pixels left of the view is still view column 0", FL_DRAG, LEFT, 1, -15, 0, 4, 0,
-     "Setting tile 4,0 'x'\n", 4, 0, 1},
+     "Setting tile 4,0 'x'\n", 4, 0, 1, true},
     {"drag 16 pixels left of the view is view column -1", FL_DRAG, LEFT, 1, -16, 0, 4, 0,
-     "Setting tile 3,0 'x'\n", 3, 0, 1},
+     "Setting tile 3,0 'x'\n", 3, 0, 1, false},
     // Every other event is left alone.
-    {"release", FL_RELEASE, LEFT, 1, 0, 0, 0, 0, "", 0, 0, 0},
-    {"move", FL_MOVE, 0, 1, 0, 0, 0, 0, "", 0, 0, 0},
-    {"key", FL_KEYDOWN, 0, 1, 0, 0, 0, 0, "", 0, 0, 0},
-    {"wheel", FL_MOUSEWHEEL, 0, 1, 0, 0, 0, 0, "", 0, 0, 0},
-    {"enter", FL_ENTER, LEFT, 1, 0, 0, 0, 0, "", 0, 0, 0},
+    {"release", FL_RELEASE, LEFT, 1, 0, 0, 0, 0, "", 0, 0, 0, false},
+    {"move", FL_MOVE, 0, 1, 0, 0, 0, 0, "", 0, 0, 0, false},
+    {"key", FL_KEYDOWN, 0, 1, 0, 0, 0, 0, "", 0, 0, 0, false},
+    {"wheel", FL_MOUSEWHEEL, 0, 1, 0, 0, 0, 0, "", 0, 0, 0, false},
+    {"enter", FL_ENTER, LEFT, 1, 0, 0, 0, 0, "", 0, 0, 0, false},
 };
 
 }  // namespace
@@ -116,7 +118,7 @@ TEST_F(PaintTest, EventsButtonsAndSelection) {
     EXPECT_EQ(undoStack.size(), paints ? 1u : 0u) << c.description;
     EXPECT_EQ(changeCount != 0, paints) << c.description;
     EXPECT_EQ(levelMap.entryGrid[c.y * levelMap.width + c.x], c.entry) << c.description;
-    EXPECT_EQ(editorMap->damage() != 0, paints) << c.description;
+    EXPECT_EQ(editorMap->damage() != 0, c.viewDamaged) << c.description;
     EXPECT_EQ(previewMap->damage() != 0, paints) << c.description;
   }
 }

@@ -19,12 +19,25 @@
 
 namespace {
 
-const char *const SCENERY =
-    "[Sky]\nShortForm = .\nOver = 4\nDown = 2\nWidth = 0\nHeight = 0\n"
-    "[Brick]\nShortForm = x\nOver = 1\nDown = 0\nWidth = 0\nHeight = 0\n"
-    "[Ground]\nShortForm = #\nType = SolidGround\nOver = 2\nDown = 0\nWidth = 0\nHeight = 0\n"
-    "[Tree]\nShortForm = T\nOver = 10\nDown = 3\nWidth = 1\nHeight = 1\n"
-    "[End]\nShortForm = E\n";
+const int FIRST_BLOCK = 4;        // entries 4 .. 19: blocks of 1 to 4 cells across and down
+
+// Sky, a brick, solid ground and a 2 x 2 tree, then a block of every size up to 4 x 4
+// (the block of entry FIRST_BLOCK + 4 * (h - 1) + (w - 1) is w x h).
+std::string scenery() {
+  std::string text =
+      "[Sky]\nShortForm = .\nOver = 4\nDown = 2\nWidth = 0\nHeight = 0\n"
+      "[Brick]\nShortForm = x\nOver = 1\nDown = 0\nWidth = 0\nHeight = 0\n"
+      "[Ground]\nShortForm = #\nType = SolidGround\nOver = 2\nDown = 0\nWidth = 0\nHeight = 0\n"
+      "[Tree]\nShortForm = T\nOver = 10\nDown = 3\nWidth = 1\nHeight = 1\n";
+  for (int k = 0; k < 16; k++) {
+    char section[160];
+    snprintf(section, sizeof section,
+             "[Block %d]\nShortForm = %c\nOver = %d\nDown = %d\nWidth = %d\nHeight = %d\n", k,
+             'a' + k, 14 + 4 * (k % 4), k / 4, k % 4, k / 4);
+    text += section;
+  }
+  return text + "[End]\nShortForm = E\n";
+}
 
 // A 512 x 171 sheet in which nearby pixels differ, with key-coloured pixels in some blocks.
 Pixels pattern_sheet() {
@@ -64,7 +77,7 @@ protected:
     ASSERT_TRUE(start_xvfb());
     std::string folder = make_test_folder();
     ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(write_text_file(folder, "Scenery.txt", SCENERY));
+    ASSERT_TRUE(write_text_file(folder, "Scenery.txt", scenery()));
     ASSERT_TRUE(write_png(pattern_sheet(), folder + "/gfx.png"));
     ASSERT_EQ(chdir(folder.c_str()), 0);
     testing::internal::CaptureStdout();
@@ -258,4 +271,94 @@ TEST_F(WindowTest, DrawCellShowsTheComposedCell) {
             << "graphic " << GRAPHICS[k] << " pixel " << j << "," << i;
   }
   cells.hide();
+}
+
+// Paints the entry the buttons of `state` pick at pointer offset (dx, dy) from the
+// view's top-left pixel, as the toolkit delivers a press, and lets the window redraw
+// what the paint damaged.
+void press_and_flush(int dx, int dy, int state) {
+  Fl::e_x = VIEW_X + dx;
+  Fl::e_y = VIEW_Y + dy;
+  Fl::e_state = state;
+  testing::internal::CaptureStdout();
+  editorMap->handle(FL_PUSH);
+  testing::internal::GetCapturedStdout();
+  Fl::e_state = 0;
+  Fl::flush();
+  XSync(fl_display, False);
+}
+
+// What the window shows of both map views (and everything between them) after the
+// damage-only redraws so far equals what a forced whole redraw of the window then shows.
+void expect_same_as_whole_redraw(unsigned long window, const std::string &what) {
+  const int x = previewMap->x(), y = editorMap->y();
+  const int w = editorMap->x() + editorMap->w() - x, h = previewMap->y() + previewMap->h() - y;
+  Pixels shown = read_window_pixels(window, x, y, w, h);
+  mainWindow->redraw();
+  Fl::flush();
+  XSync(fl_display, False);
+  Pixels whole = read_window_pixels(window, x, y, w, h);
+  ASSERT_EQ(shown.rgb.size(), whole.rgb.size()) << what;
+  for (int py = 0; py < h; py++)
+    for (int px = 0; px < w; px++)
+      ASSERT_TRUE(memcmp(shown.at(px, py), whole.at(px, py), 3) == 0)
+          << what << ": window pixel " << x + px << "," << y + py;
+}
+
+// After every paint, undo and redo the window shows what a whole redraw shows: blocks
+// of every size from 1 x 1 to 4 x 4, reaching past the view's four edges, past the
+// map's right and bottom edges and past the preview's, with the view scrolled; strokes
+// long and short undone and redone.
+TEST_F(WindowTest, PaintUndoAndRedoShowWhatAWholeRedrawShows) {
+  struct Map {
+    int w, h, viewColumn, viewRow;
+  } maps[] = {
+      {35, 20, 8, 5},          // the view shows the map's right and bottom edges
+      {200, 200, 160, 180},    // the preview's right and bottom edges are within reach
+  };
+  // Pointer offsets from the view's top-left pixel: inside, at each edge and beyond it.
+  const struct {
+    int dx, dy;
+  } spots[] = {{5 * 16 + 3, 4 * 16 + 9}, {-20, -20}, {29 * 16 + 15, 16 * 16}, {-1, 16 * 16 + 5},
+               {28 * 16, -17},       {27 * 16, 15 * 16},  {26 * 16 + 8, 14 * 16 + 8}};
+  for (const Map &m : maps) {
+    new_map(m.w, m.h);
+    horizontalScrollbar->value(m.viewColumn * 16);
+    horizontalScrollbar->do_callback();
+    verticalScrollbar->value(m.viewRow * 16);
+    verticalScrollbar->do_callback();
+    settle();
+    ASSERT_EQ(levelMap.viewColumn, m.viewColumn);
+    ASSERT_EQ(levelMap.viewRow, m.viewRow);
+    const std::string map = std::to_string(m.w) + "x" + std::to_string(m.h) + ", ";
+    for (int k = 0; k < 16; k++) {
+      selectedEntry = FIRST_BLOCK + k;
+      const std::string block = map + std::to_string(k % 4 + 1) + "x" + std::to_string(k / 4 + 1);
+      for (const auto &spot : spots) {
+        press_and_flush(spot.dx, spot.dy, FL_BUTTON1);
+        expect_same_as_whole_redraw(window, block + " painted at " + std::to_string(spot.dx) +
+                                                "," + std::to_string(spot.dy));
+      }
+      // One undo takes back the group of this size's paints, one redo brings it back.
+      undo_edits();
+      Fl::flush();
+      expect_same_as_whole_redraw(window, block + " undone");
+      redo_edits();
+      Fl::flush();
+      expect_same_as_whole_redraw(window, block + " redone");
+    }
+    // A long sky stroke across the view and a short one of ground, undone and redone.
+    for (int j = 0; j < 40; j++) press_and_flush(j * 12, j * 7, FL_BUTTON3);
+    for (int j = 0; j < 3; j++) press_and_flush(100 + j * 16, 40, FL_BUTTON2);
+    expect_same_as_whole_redraw(window, map + "strokes painted");
+    for (const char *step : {"undo", "undo", "redo", "redo", "undo"}) {
+      if (step[0] == 'u')
+        undo_edits();
+      else
+        redo_edits();
+      Fl::flush();
+      expect_same_as_whole_redraw(window, map + "stroke " + step);
+    }
+    expect_views_match_composition(window, (map + "after the strokes").c_str());
+  }
 }

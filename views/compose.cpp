@@ -158,13 +158,14 @@ static void copy_cell(const unsigned char *from, unsigned char *to, int stride) 
 
 // A graphic shown in several cells is composed into the first of them and copied from
 // there into the others.
-void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out) {
-  const int stride = VIEW_WIDTH * 3;
+void compose_view_part(const SheetImage &sheet, const LevelMap &map, const CellArea &part,
+                       unsigned char *out) {
+  const int stride = part.width * CELL_PIXELS * 3;
   GraphicMemo<const unsigned char *> firstCell;
-  for (int i = 0; i < SCREEN_ROWS; i++) {
-    for (int j = 0; j < SCREEN_COLUMNS; j++) {
-      long long x = static_cast<long long>(map.viewColumn) + j;
-      long long y = static_cast<long long>(map.viewRow) + i;
+  for (int i = 0; i < part.height; i++) {
+    for (int j = 0; j < part.width; j++) {
+      long long x = static_cast<long long>(map.viewColumn) + part.x + j;
+      long long y = static_cast<long long>(map.viewRow) + part.y + i;
       unsigned char *cell = out + i * CELL_PIXELS * stride + j * CELL_PIXELS * 3;
       if (x < 0 || y < 0 || x >= map.width || y >= map.height) {
         fill_cell(cell, stride, OUTSIDE_MAP_COLOUR);
@@ -182,30 +183,40 @@ void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *o
   }
 }
 
+void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out) {
+  compose_view_part(sheet, map, {0, 0, SCREEN_COLUMNS, SCREEN_ROWS}, out);
+}
+
 Rgb preview_colour(const SheetImage &sheet, int g) {
   if (g < 0) return SKY_COLOUR;
   return cell_pixel(sheet, shown_graphic(g), CELL_PIXELS / 2, CELL_PIXELS / 2);
 }
 
-void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
-                     unsigned char *out) {
+void compose_preview_part(const SheetImage &sheet, const LevelMap &map, const CellArea &part,
+                          unsigned char *out) {
   const Rgb beyond = {0, 0, 0};
-  const int mapColumns = columns < map.width ? columns : map.width;
+  const int mapEnd = part.x + part.width < map.width ? part.x + part.width : map.width;
   GraphicMemo<Rgb> colours;
-  for (int i = 0; i < rows; i++) {
-    unsigned char *row = out + static_cast<long long>(i) * columns * 3;
-    int j = 0;
-    if (i < map.height) {
-      const int *graphics = map.graphicGrid + static_cast<long long>(i) * map.width;
-      for (; j < mapColumns; j++) {
-        const int g = graphics[j];
+  for (int i = 0; i < part.height; i++) {
+    const int y = part.y + i;
+    unsigned char *row = out + static_cast<long long>(i) * part.width * 3;
+    int x = part.x;
+    if (y < map.height) {
+      const int *graphics = map.graphicGrid + static_cast<long long>(y) * map.width;
+      for (; x < mapEnd; x++) {
+        const int g = graphics[x];
         const int s = colours.slot(g);
         if (!colours.holds(s, g)) colours.fill(s, g, preview_colour(sheet, g));
-        put_pixel(row + j * 3, colours.value[s]);
+        put_pixel(row + (x - part.x) * 3, colours.value[s]);
       }
     }
-    for (; j < columns; j++) put_pixel(row + j * 3, beyond);
+    for (; x < part.x + part.width; x++) put_pixel(row + (x - part.x) * 3, beyond);
   }
+}
+
+void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
+                     unsigned char *out) {
+  compose_preview_part(sheet, map, {0, 0, columns, rows}, out);
 }
 
 // Sheet pixel (x, y) as a palette picture shows it: a transparent pixel or the key

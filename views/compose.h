@@ -39,6 +39,10 @@ void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride
 // The 480 x 272 RGB editor view of `map` from its view origin (0 substituted by
 // EMPTY_GRAPHIC); `map` must have grids.
 void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out);
+// The view cells of `part` (view columns and rows, inside the 30 x 17 of the view) as
+// compose_view gives them, rows part.width x 16 pixels long.
+void compose_view_part(const SheetImage &sheet, const LevelMap &map, const CellArea &part,
+                       unsigned char *out);
 
 // The colour of one preview cell of graphic index g.
 Rgb preview_colour(const SheetImage &sheet, int g);
@@ -48,6 +52,10 @@ Rgb preview_colour(const SheetImage &sheet, int g);
 // widget shows them.
 void compose_preview(const SheetImage &sheet, const LevelMap &map, int columns, int rows,
                      unsigned char *out);
+// The preview cells of `part` (map columns and rows, none negative) as compose_preview
+// gives them, rows part.width pixels long.
+void compose_preview_part(const SheetImage &sheet, const LevelMap &map, const CellArea &part,
+                          unsigned char *out);
 
 // The palette picture of `tile`: (palette_cells(width) x 16) x (palette_cells(height)
 // x 16) RGB pixels. Alpha 0 and the key colour show SKY_COLOUR; nothing is blended.

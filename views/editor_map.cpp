@@ -34,16 +34,14 @@ static int entry_for_buttons(int state) {
 }
 
 // Paints `entry` at the map cell shown under the pointer, with its console line.
-static void paint_at_pointer(Fl_Widget &view, int entry) {
+static void paint_at_pointer(const Fl_Widget &view, int entry) {
   const int x = levelMap.viewColumn + (Fl::event_x() - view.x()) / CELL_PIXELS;
   const int y = levelMap.viewRow + (Fl::event_y() - view.y()) / CELL_PIXELS;
   if (entry == SKY_ENTRY)
     printf("Setting %d,%d sky\n", x, y);
   else
     printf("Setting tile %d,%d '%c'\n", x, y, tileCatalogue.entries[entry].shortForm);
-  paint_tile(x, y, entry);
-  previewMap->redraw();
-  view.redraw();
+  damage_map_cells(paint_tile(x, y, entry));
 }
 
 int Fl_Editor_Map::handle(int event) {

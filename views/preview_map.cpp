@@ -1,6 +1,6 @@
 // The preview: the whole level at one pixel a cell, each in the colour the editor view
-// gives that cell's centre. Only the cells the widget can show are composed, so a
-// redraw costs the same for any map size.
+// gives that cell's centre. Only the cells the widget shows inside its clip are composed,
+// so a redraw costs the same for any map size, and after a paint only the changed cells.
 #include <FL/fl_draw.H>
 
 #include <vector>
@@ -16,18 +16,16 @@ void Fl_Preview_Map::draw() {
   const SheetImage sheet = sprite_sheet_image();
   if (levelMap.width <= 0 || levelMap.height <= 0 || !levelMap.graphicGrid || !sheet.pixels)
     return;
-  // The widget's whole picture, black beyond a smaller map: the same pixels as a black
-  // fill under the map's own, in one image, so that a redraw costs what the widget's
-  // size costs and no more or less for any map.
-  std::vector<unsigned char> picture(static_cast<size_t>(w()) * h() * 3);
-  compose_preview(sheet, levelMap, w(), h(), picture.data());
-  fl_draw_image(picture.data(), x(), y(), w(), h(), 3);
-}
-
-// Undo and redo change graphics the views show; the history calls this after each step.
-static void redraw_map_views() {
-  editorMap->redraw();
-  previewMap->redraw();
+  // The part of the widget's picture inside the clip (all of it after a whole redraw),
+  // black beyond a smaller map: the same pixels as a black fill under the map's own, in
+  // one image, so that a redraw costs what the widget's size costs and no more or less
+  // for any map.
+  int X, Y, W, H;
+  fl_clip_box(x(), y(), w(), h(), X, Y, W, H);
+  if (W <= 0 || H <= 0) return;
+  std::vector<unsigned char> picture(static_cast<size_t>(W) * H * 3);
+  compose_preview_part(sheet, levelMap, {X - x(), Y - y(), W, H}, picture.data());
+  fl_draw_image(picture.data(), X, Y, W, H, 3);
 }
 
 void make_preview_map() {
@@ -36,5 +34,5 @@ void make_preview_map() {
   // The box is set for its look in the widget's settings; draw() paints over it wholly.
   previewMap->box(FL_ENGRAVED_BOX);
   previewMap->align(FL_ALIGN_BOTTOM);
-  historyRedraw = redraw_map_views;
+  historyRedraw = damage_map_cells;
 }

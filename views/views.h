@@ -9,6 +9,8 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scrollbar.H>
 
+#include <algorithm>
+
 #include "views/compose.h"
 #include "views/sheet_decode.h"
 
@@ -41,7 +43,12 @@ void load_sprite_sheet();
 // (not loaded, failed to decode, or a depth other than 1 to 4).
 SheetImage sprite_sheet_image();
 void draw_cell(int g, int X, int Y);
+// Draws the cells of the editor view at (X0, Y0) that the current clip leaves visible.
 void draw_view_cells(int X0, int Y0);
+// Marks the map cells of `cells` as damaged in both map views, wherever each shows them:
+// the toolkit redraws those pixels alone at its next flush. After a paint, and the
+// history's redraw hook after an undo or redo.
+void damage_map_cells(const CellArea &cells);
 
 // Widget makers, each called by the main window's builder at its place in the order.
 void make_fixed_palette_buttons();       // skyButton and startButton, into the current group
