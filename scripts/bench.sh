@@ -2,12 +2,13 @@
 # Runs the performance benchmarks and the memory figure: installs Google Benchmark beside
 # the set-up's packages, builds a Release tree in build-release/, and runs both programs
 # (each starts its own Xvfb). Exits 1 when a target is missed. Extra arguments go to the
-# benchmark program (e.g. --benchmark_filter=save).
+# benchmark program (e.g. --benchmark_filter=save). JOBS caps the parallel build jobs.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+export JOBS=${JOBS:-$(nproc)}
 bash scripts/setup.sh libbenchmark-dev
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j"$(nproc)" --target bench bench_memory
+cmake --build build-release -j"$JOBS" --target bench bench_memory
 
 # The bench data, the saved levels and the editor's console lines live here for the run.
 TMPDIR="$(mktemp -d)"

@@ -3,8 +3,10 @@
 # each target for SECONDS seconds (default 60): bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs collect in build-fuzz/corpus/TARGET, crashes in build-fuzz/crashes/TARGET;
 # copy a crash into fuzz/corpus/TARGET once it is fixed, so that the test command replays it.
+# JOBS caps the parallel build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+export JOBS=${JOBS:-$(nproc)}
 seconds=${1:-60}
 shift || true
 targets=("$@")
@@ -13,7 +15,7 @@ targets=("$@")
 bash scripts/setup.sh clang-14 libclang-rt-14-dev
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNBY_FUZZ=ON -DTARNBY_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
+cmake --build build-fuzz -j"$JOBS" --target "${targets[@]/%/_fuzzer}"
 
 # The toolkit's own leaks are let pass as in the test command; everything else halts.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

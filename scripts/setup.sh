@@ -1,21 +1,59 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages), then configures and builds into build/.
-# Sourced by the run and test commands; safe to run again.
+# Sourced by the run and test commands; safe to run again. Extra arguments name more
+# packages (the bench and fuzz commands add theirs). TARNBY_NO_INSTALL=1 installs nothing;
+# JOBS caps the parallel build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+JOBS=${JOBS:-$(nproc)}
 
-packages=(cmake g++ make libfltk1.3-dev libpng-dev libgtest-dev libx11-dev xvfb xdotool x11-apps "$@")
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+# The build needs the first five; the tests the rest (dpkg-dev and file for the package).
+required=(cmake g++ make libfltk1.3-dev libpng-dev
+          libgtest-dev libx11-dev xvfb xdotool x11-apps dpkg-dev file "$@")
+# The lints of the desktop entry, the manual pages and the package: their tests report
+# themselves skipped where these cannot be had.
+optional=(desktop-file-utils mandoc lintian)
+
+# Prints the packages of "$@" that dpkg does not list as installed.
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+# Why packages cannot be installed here, or nothing when they can.
+why_not_installing() {
+  if [ "${TARNBY_NO_INSTALL:-0}" = 1 ]; then
+    echo "TARNBY_NO_INSTALL=1 is set"
+  elif ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    echo "this system has no apt-get and dpkg"
+  elif [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+    echo "installing needs root, and sudo is missing"
+  fi
+}
+
+reason=$(why_not_installing)
+if command -v dpkg-query >/dev/null; then
+  mapfile -t missing < <(missing_packages "${required[@]}")
+  mapfile -t missing_optional < <(missing_packages "${optional[@]}")
+else
+  missing=("${required[@]}")
+  missing_optional=("${optional[@]}")
+fi
+if ((${#missing[@]} + ${#missing_optional[@]})) && [ -n "$reason" ]; then
+  echo "Needed: ${missing[*]}${missing_optional[*]:+ (optional: ${missing_optional[*]})}"
+  echo "Not installing them because $reason: install them (or your system's equivalents) yourself; going on with the tools that are there."
+elif ((${#missing[@]} + ${#missing_optional[@]})); then
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  install=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q)
+  echo "Installing: ${missing[*]} ${missing_optional[*]}"
   "${as_root[@]}" apt-get update -q
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  ((${#missing[@]} == 0)) || "${install[@]}" "${missing[@]}"
+  ((${#missing_optional[@]} == 0)) || "${install[@]}" "${missing_optional[@]}" ||
+    echo "Could not install ${missing_optional[*]}: their lint tests will be skipped."
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$JOBS"
