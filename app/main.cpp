@@ -3,12 +3,48 @@
 #include <FL/Fl.H>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
 #include "catalogue/catalogue.h"
 #include "views/views.h"
 
+static const char HELP[] =
+    "usage: tarnby-ed [OPTION]...\n"
+    "\n"
+    "Opens the Tarnby Level Editor. It reads the game's tile catalogue \"Scenery.txt\"\n"
+    "and sprite sheet \"gfx.png\" from the working directory once at start, so start\n"
+    "it in the game's folder; File > Open... and Save As... begin there too. Progress\n"
+    "and diagnostic lines go to standard output.\n"
+    "\n"
+    "  --help             print this and exit\n"
+    "  --version          print the version and exit\n"
+    "\n"
+    "The toolkit's window options are accepted too, among them:\n"
+    "  -display HOST:N    the X display to open the window on\n"
+    "  -geometry +X+Y     where the window opens\n"
+    "  -scheme NAME       the widgets' look: none, plastic, gtk+ or gleam\n"
+    "  -title TITLE       the window's title\n"
+    "  -iconic            start iconified\n";
+
+// Answers --help and --version before anything of the start-up runs; true when it did.
+// Any argument counts, as in GNU programs: the toolkit's own options have one dash.
+static bool answer_information_option(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--help") == 0) {
+      fputs(HELP, stdout);
+      return true;
+    }
+    if (strcmp(argv[i], "--version") == 0) {
+      fputs("tarnby-ed " TARNBY_VERSION "\n", stdout);
+      return true;
+    }
+  }
+  return false;
+}
+
 int main(int argc, char **argv) {
+  if (answer_information_option(argc, argv)) return 0;
   // Unbuffered even into a pipe: whoever reads the console sees each line at once, and
   // also the catalogue messages that end without a line feed.
   setvbuf(stdout, nullptr, _IONBF, 0);

@@ -182,4 +182,13 @@ TEST(LevelToolCheck, Help) {
   }
 }
 
+// The version is the project's one version number.
+TEST(LevelToolCheck, Version) {
+  TestFolder scratch;
+  ToolRun run = run_tool(scratch.path, "--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "tarnby-level " TARNBY_VERSION "\n");
+  EXPECT_EQ(run.err, "");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/gui/harness.h"
 
@@ -52,6 +53,44 @@ TEST(Startup, PrintsTheCatalogueLinesAndExitsWithZeroWhenClosed) {
     EXPECT_EQ(wait_for_exit(run), 0);
     EXPECT_EQ(run.output, c.console);
   }
+}
+
+// --help and --version answer before the start-up: no catalogue line, no window, status 0.
+TEST(Startup, AnswersHelpAndVersionBeforeTheStartUp) {
+  struct InformationCase {
+    std::vector<std::string> args;
+    const char *firstLine;    // the first whole line of standard output
+    bool onlyLine;            // nothing follows it
+  };
+  const InformationCase cases[] = {
+      {{"--version"}, "tarnby-ed " TARNBY_VERSION "\n", true},
+      {{"--help"}, "usage: tarnby-ed [OPTION]...\n", false},
+      {{"-geometry", "+10+10", "--version"}, "tarnby-ed " TARNBY_VERSION "\n", true},
+  };
+  for (const InformationCase &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    EditorRun run;
+    ASSERT_TRUE(launch_editor(run, make_test_folder(), c.args));
+    EXPECT_EQ(wait_for_exit(run), 0);
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), c.firstLine);
+    if (c.onlyLine) {
+      EXPECT_EQ(run.output, c.firstLine);
+    }
+    EXPECT_EQ(run.output.find("Loading in engine settings"), std::string::npos) << run.output;
+  }
+}
+
+// The command line still reaches the toolkit, which takes its standard window options.
+TEST(Startup, HandsTheToolkitItsWindowOptions) {
+  EditorRun run;
+  ASSERT_TRUE(launch_editor(run, make_test_folder(), {"-title", "Tarnby under another title"}));
+  unsigned long window = find_window("Tarnby under another title");
+  ASSERT_NE(window, 0ul);
+  ASSERT_TRUE(close_window(window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+  EXPECT_EQ(run.output,
+            "Loading in engine settings....\n"
+            "No scenery.txt config file.  That's no fun\n");
 }
 
 // Escape with no widget wanting it closes the window as the close box does.

@@ -27,7 +27,8 @@ const char MAIN_HELP[] =
     "check   prints one line per finding in each LEVEL, FILE:LINE:COLUMN: message\n"
     "\n"
     "Both read \"Scenery.txt\" and \"gfx.png\" (render only) from the working directory,\n"
-    "or from DIR. \"tarnby-level COMMAND --help\" tells more.\n";
+    "or from DIR. \"tarnby-level COMMAND --help\" tells more; \"tarnby-level --version\"\n"
+    "prints the version.\n";
 
 const char RENDER_HELP[] =
     "usage: tarnby-level render [--assets DIR] [--preview PREVIEW.png] LEVEL OUT.png\n"
@@ -194,6 +195,10 @@ int main(int argc, char **argv) {
   if (strcmp(command, "check") == 0) return check_command(argc - 2, argv + 2);
   if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) {
     fputs(MAIN_HELP, stdout);
+    return EXIT_CLEAN;
+  }
+  if (strcmp(command, "--version") == 0) {
+    fputs("tarnby-level " TARNBY_VERSION "\n", stdout);
     return EXIT_CLEAN;
   }
   fail(argc > 1 ? "unknown command '" + std::string(command) + "' (see --help)"
