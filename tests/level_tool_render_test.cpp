@@ -1,7 +1,6 @@
 // `tarnby-level render` on real files: the demo levels against committed golden PNGs
 // (compared after decoding, pixel for pixel), and a render that cannot complete leaving
 // the earlier picture whole. Set TARNBY_UPDATE_GOLDEN=1 to write the goldens afresh.
-#include <FL/Fl_PNG_Image.H>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,28 +9,9 @@
 #include <set>
 
 #include "tests/level_tool_support.h"
+#include "tests/picture_compare.h"
 
 namespace {
-
-// Empty when both files decode to the same RGB picture, else what differs.
-std::string compare_pictures(const std::string &actualPath, const std::string &expectedPath) {
-  Fl_PNG_Image actual(actualPath.c_str()), expected(expectedPath.c_str());
-  if (expected.w() <= 0) return "no golden picture " + expectedPath;
-  if (actual.w() != expected.w() || actual.h() != expected.h() || actual.d() != 3 ||
-      expected.d() != 3)
-    return "size " + std::to_string(actual.w()) + "x" + std::to_string(actual.h()) + "x" +
-           std::to_string(actual.d()) + ", expected " + std::to_string(expected.w()) + "x" +
-           std::to_string(expected.h()) + "x3";
-  const unsigned char *a = (const unsigned char *)actual.data()[0];
-  const unsigned char *e = (const unsigned char *)expected.data()[0];
-  for (int i = 0; i < actual.w() * actual.h() * 3; i++)
-    if (a[i] != e[i]) {
-      int pixel = i / 3;
-      return "pixel (" + std::to_string(pixel % actual.w()) + ", " +
-             std::to_string(pixel / actual.w()) + ") differs from " + expectedPath;
-    }
-  return "";
-}
 
 bool updating_goldens() { return getenv("TARNBY_UPDATE_GOLDEN") != nullptr; }
 
