@@ -256,3 +256,10 @@ static const Art ART[] = {
 void draw_demo_art(Sheet &sheet) {
   for (const Art &a : ART) a.draw({&sheet, a.over, a.down, a.columns, a.rows});
 }
+
+void draw_icon_art(Sheet &sheet) {
+  draw_hero({&sheet, 0, 0, 1, 1});
+  draw_coin_face({&sheet, 1, 0, 1, 1});
+  draw_grass({&sheet, 0, 1, 1, 1});
+  draw_grass({&sheet, 1, 1, 1, 1});
+}

@@ -7,5 +7,8 @@
 
 // Draws every demo graphic into its blocks; leaves separators and unused blocks alone.
 void draw_demo_art(Sheet &sheet);
+// Draws the editor icon's scene into the sheet's top-left 2 x 2 blocks: the hero beside
+// a coin, on grass, all from the demo art.
+void draw_icon_art(Sheet &sheet);
 
 #endif
