@@ -12,7 +12,7 @@ required=(cmake g++ make libfltk1.3-dev libpng-dev
           libgtest-dev libx11-dev xvfb xdotool x11-apps dpkg-dev file "$@")
 # The lints of the desktop entry, the manual pages and the package: their tests report
 # themselves skipped where these cannot be had.
-optional=(desktop-file-utils mandoc lintian)
+optional=(desktop-file-utils mandoc groff-base lintian)
 
 # Prints the packages of "$@" that dpkg does not list as installed.
 missing_packages() {
