@@ -57,17 +57,16 @@ TEST_F(Installed, LevelToolRendersTheDemoLevelFromTheDemoFolder) {
   EXPECT_EQ(compare_pictures(out, source_file("tests/golden/meadow.png")), "");
 }
 
-// The desktop entry starts the editor by name in the demo folder of its own prefix; so
-// started, the installed editor reads the demo game and shows the level as the golden
-// picture does.
+// The desktop entry starts the installed editor in the demo folder of its own prefix; so
+// started, the editor reads the demo game and shows the level as the golden picture does.
 TEST_F(Installed, EditorStartsAsItsDesktopEntryStartsIt) {
   std::string entry = read_file(staged(PREFIX + "/share/applications/tarnby-ed.desktop"));
-  EXPECT_EQ(entry_value(entry, "Exec"), "tarnby-ed");
+  ASSERT_EQ(entry_value(entry, "Exec"), PREFIX + "/bin/tarnby-ed");
   ASSERT_EQ(entry_value(entry, "Path"), DEMO);
   ASSERT_TRUE(fs::exists(staged(PREFIX + "/share/icons/hicolor/48x48/apps/" +
                                 entry_value(entry, "Icon") + ".png")));
   EditorRun run;
-  ASSERT_TRUE(launch_program(run, staged(PREFIX + "/bin/tarnby-ed"), staged(DEMO)));
+  ASSERT_TRUE(launch_program(run, staged(entry_value(entry, "Exec")), staged(DEMO)));
   ASSERT_NE(wait_for_editor_window(run), 0ul);
   ASSERT_TRUE(wait_for_first_frame(run.window));
   Pixels blank = read_window_pixels(run.window, VIEW_X, VIEW_Y, VIEW_W, VIEW_H);
