@@ -27,7 +27,7 @@ Fl_Double_Window *make_main_window() {
   mainWindow = new Fl_Double_Window(720, 553, "Tarnby Level Editor by Wexmoor");
   mainWindow->deactivate();
 
-  tileSelectionGroup = new Fl_Group(10, 45, 710, 185, "Tile Selection");
+  tileSelectionGroup = new Fl_Group(10, 45, TILE_SELECTION_WIDTH, 185, "Tile Selection");
   tileSelectionGroup->box(FL_ROUNDED_BOX);
   tileSelectionGroup->labeltype(FL_ENGRAVED_LABEL);
   tileSelectionGroup->align(FL_ALIGN_TOP | FL_ALIGN_LEFT);

@@ -36,7 +36,7 @@ bool scan_int(const char *text, int *out) {
 
 TileDef &current_entry() { return tileCatalogue.entries[tileCatalogue.lastEntry]; }
 
-void start_section(ParseState &state, char *line) {
+SceneryLineKind start_section(ParseState &state, char *line) {
   if (state.sectionSeen) {
     // The table has no room past its last slot: a section beyond the 256th is skipped
     // whole, header and attribute lines alike, so that no entry is overwritten.
@@ -44,7 +44,7 @@ void start_section(ParseState &state, char *line) {
       if (!state.pastLastSlot)
         fprintf(stderr, "Scenery.txt: sections past the %dth are ignored\n", MAX_TILE_DEFS);
       state.pastLastSlot = true;
-      return;
+      return SCENERY_SKIPPED_SECTION;
     }
     tileCatalogue.lastEntry++;
   }
@@ -56,6 +56,7 @@ void start_section(ParseState &state, char *line) {
   TileDef &entry = current_entry();
   strncpy(entry.name, line + 1, TILE_NAME_SIZE - 1);
   entry.name[TILE_NAME_SIZE - 1] = '\0';
+  return SCENERY_SECTION;
 }
 
 void start_frame(ParseState &state, const char *line) {
@@ -86,17 +87,18 @@ const GeometryKey GEOMETRY_KEYS[] = {
     {"Height", &TileDef::height, &TileFrame::height},
 };
 
-void set_type(const char *value) {
+SceneryLineKind set_type(const char *value) {
   for (int type = 0; type < 8; type++) {
     if (strcmp(value, TILE_TYPE_WORDS[type]) == 0) {
       current_entry().type = type;
-      return;
+      return SCENERY_TYPE;
     }
   }
   printf("Found an unknown tile type in the config file: '%s'.", value);
+  return SCENERY_UNKNOWN_TYPE;
 }
 
-void set_attribute(const ParseState &state, char *line, char *equals) {
+SceneryLineKind set_attribute(const ParseState &state, char *line, char *equals) {
   // The key ends one character before "="; a line that starts with "=" has no key
   // at all, and is reported as the empty key.
   const char *key = "";
@@ -110,35 +112,32 @@ void set_attribute(const ParseState &state, char *line, char *equals) {
   if (strcmp(key, "ShortForm") == 0) {
     entry.shortForm = value[0];
     tileCatalogue.entryByChar[static_cast<unsigned char>(value[0])] = tileCatalogue.lastEntry;
-    return;
+    return SCENERY_SHORT_FORM;
   }
-  if (strcmp(key, "Type") == 0) {
-    set_type(value);
-    return;
-  }
+  if (strcmp(key, "Type") == 0) return set_type(value);
   for (const GeometryKey &geometry : GEOMETRY_KEYS) {
     if (strcmp(key, geometry.key) != 0) continue;
     scan_int(value, &(entry.*geometry.field));
     if (TileFrame *frame = current_frame(state))
       frame->*geometry.frameField = static_cast<int16_t>(entry.*geometry.field);
-    return;
+    return SCENERY_GEOMETRY;
   }
   printf("Found an unknown tile attribute name in the config file: '%s'.", key);
+  return SCENERY_UNKNOWN_KEY;
 }
 
-void parse_line(ParseState &state, char *line) {
+SceneryLineKind parse_line(ParseState &state, char *line) {
   line[strcspn(line, "\r")] = '\0';
   line[strcspn(line, "\n")] = '\0';
-  if (line[0] == '[') {
-    start_section(state, line);
-    return;
-  }
-  if (state.pastLastSlot || line[0] == '/') return;
+  if (line[0] == '[') return start_section(state, line);
+  if (state.pastLastSlot) return SCENERY_SKIPPED;
+  if (line[0] == '/') return SCENERY_IGNORED;
   if (line[0] == '{') {
     start_frame(state, line);
-    return;
+    return SCENERY_FRAME;
   }
-  if (char *equals = strchr(line, '=')) set_attribute(state, line, equals);
+  if (char *equals = strchr(line, '=')) return set_attribute(state, line, equals);
+  return SCENERY_IGNORED;
 }
 
 // The file gives sizes one less than the cells a usable tile covers. A size already at
@@ -162,11 +161,19 @@ void report_bones() {
 
 }  // namespace
 
-void parse_scenery(FILE *in) {
+const char *tile_type_word(int type) {
+  const int count = sizeof TILE_TYPE_WORDS / sizeof TILE_TYPE_WORDS[0];
+  return type >= 0 && type < count ? TILE_TYPE_WORDS[type] : nullptr;
+}
+
+void parse_scenery(FILE *in, SceneryObserver observe, void *context) {
   ParseState state = {0, false, false};
   char *line = nullptr;
   size_t capacity = 0;
-  while (getline(&line, &capacity, in) != -1) parse_line(state, line);
+  for (int number = 1; getline(&line, &capacity, in) != -1; number++) {
+    SceneryLineKind kind = parse_line(state, line);
+    if (observe) observe({number, kind, line, state.currentFrame}, context);
+  }
   free(line);
   finish_sizes();
   report_bones();

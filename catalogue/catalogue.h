@@ -23,6 +23,9 @@ enum TileType {
   Climbable = 7,
 };
 
+// The "Type" word of `type`, or null for a number that is no TileType.
+const char *tile_type_word(int type);
+
 // One animation frame's geometry: the low 16 bits of the values given while it was current.
 struct TileFrame {
   int16_t over, down, width, height;
@@ -51,8 +54,35 @@ extern TileCatalogue tileCatalogue;
 // progress lines on standard output. Does nothing when lastEntry is already above 0.
 void load_scenery();
 
+// What one line of "Scenery.txt" was to the parser.
+enum SceneryLineKind {
+  SCENERY_IGNORED,              // a comment, or a line without "=" or "[" or "{"
+  SCENERY_SECTION,              // a section header: entry lastEntry starts here
+  SCENERY_SKIPPED_SECTION,      // a section header past MAX_TILE_DEFS sections
+  SCENERY_SKIPPED,              // any other line of a skipped section
+  SCENERY_FRAME,                // a frame header
+  SCENERY_SHORT_FORM,
+  SCENERY_GEOMETRY,             // "Over", "Down", "Width" or "Height"
+  SCENERY_TYPE,
+  SCENERY_UNKNOWN_TYPE,         // a "Type" line with no known word: one message printed
+  SCENERY_UNKNOWN_KEY,          // an unknown key: one message printed
+};
+
+// One line as the parser has just taken it, for programs that report on the file.
+struct SceneryLine {
+  int number;                   // from 1
+  SceneryLineKind kind;
+  const char *text;             // as the parser left it: cut at its line end, and at "]" or
+                                // before "=" where the parser cuts
+  int frame;                    // the current frame after the line
+};
+
+// Told about every line right after the parser took it; `context` is passed through.
+typedef void (*SceneryObserver)(const SceneryLine &line, void *context);
+
 // The parse itself, from an open stream into `tileCatalogue`; load_scenery's steps
 // after the file has opened, up to and including the size and "Bones" passes.
-void parse_scenery(FILE *in);
+// `observe`, when not null, is told about each line as it is parsed.
+void parse_scenery(FILE *in, SceneryObserver observe = nullptr, void *context = nullptr);
 
 #endif

@@ -68,6 +68,10 @@ void place_tile(int x, int y, int entry);
 // the geometry it is laid with), then placed. Returns the map cells it wrote.
 CellArea paint_tile(int x, int y, int entry);
 
+// The start point of a level file; the palette's "Start" button paints the entry that
+// claims it, and the reader reads it as an empty cell.
+const char START_POINT_CHAR = 'M';
+
 // A level-file character whose meaning the reader fixes, whatever the catalogue says.
 struct FixedLevelChar {
   char c;

@@ -19,7 +19,7 @@
 #include "catalogue/catalogue.h"
 
 const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT] = {
-  {'M', true, NO_FIXED_GRAPHIC}, {'u', false, 2201}, {'v', false, 2119},
+  {START_POINT_CHAR, true, NO_FIXED_GRAPHIC}, {'u', false, 2201}, {'v', false, 2119},
   {'x', false, 2147},            {'y', true, 2113},  {'z', false, 2068},
 };
 

@@ -90,9 +90,21 @@ static Rgb cell_pixel(const SheetImage &sheet, int g, int j, int i) {
   return shown_pixel(blend_table(), c, alpha);
 }
 
-static bool block_inside_sheet(const SheetImage &sheet, int g) {
+bool block_inside_sheet(const SheetImage &sheet, int g) {
   return sheet.pixels && g >= 0 && block_x(g, CELL_PIXELS - 1) < sheet.width &&
          block_y(g, CELL_PIXELS - 1) < sheet.height;
+}
+
+bool block_transparent(const SheetImage &sheet, int g) {
+  if (!block_inside_sheet(sheet, g) || (sheet.depth != 2 && sheet.depth != 4)) return false;
+  for (int i = 0; i < CELL_PIXELS; i++)
+    for (int j = 0; j < CELL_PIXELS; j++) {
+      Rgb c;
+      int alpha = 255;
+      read_sheet_pixel(sheet, block_x(g, j), block_y(g, i), &c, &alpha);
+      if (alpha != 0) return false;
+    }
+  return true;
 }
 
 static void put_pixel(unsigned char *p, Rgb c) {
@@ -127,8 +139,7 @@ void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride
       put_pixel(out + i * stride + j * 3, cell_pixel(sheet, g, j, i));
 }
 
-// Graphic index 0 is drawn as the empty graphic, so the sheet's top-left block never shows.
-static int shown_graphic(int g) { return g == 0 ? EMPTY_GRAPHIC : g; }
+int shown_graphic(int g) { return g == 0 ? EMPTY_GRAPHIC : g; }
 
 // A memo for one call, by graphic index: a level repeats a few hundred graphics over
 // all its cells, so each is worked out once a redraw. Direct-mapped on the index's low

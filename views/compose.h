@@ -36,6 +36,17 @@ struct SheetImage {
 // `out` with rows `stride` bytes apart. Without a sheet: the fallback colour of g.
 void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride);
 
+// Whether the 16 x 16 block of graphic index g lies wholly inside the sheet.
+bool block_inside_sheet(const SheetImage &sheet, int g);
+
+// Whether the block of graphic index g lies inside the sheet and every pixel of it has
+// alpha 0: the editor view shows it as plain BACKDROP_COLOUR, the palette as sky.
+bool block_transparent(const SheetImage &sheet, int g);
+
+// The graphic the editor view draws for a cell holding g: graphic index 0 is drawn as
+// EMPTY_GRAPHIC, so the sheet's top-left block never shows.
+int shown_graphic(int g);
+
 // The 480 x 272 RGB editor view of `map` from its view origin (0 substituted by
 // EMPTY_GRAPHIC); `map` must have grids.
 void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out);
@@ -70,6 +81,9 @@ const int PALETTE_CELLS_MAX = 48;
 // A tile's width or height in cells as the palette lays it out: negative sizes count
 // as 0, sizes above PALETTE_CELLS_MAX as PALETTE_CELLS_MAX.
 int palette_cells(int cells);
+
+// The width of the main window's "Tile Selection" group, which the palette fills.
+const int TILE_SELECTION_WIDTH = 710;
 
 struct PaletteButton {
   int entry;

@@ -13,7 +13,7 @@ int selectedEntry;
 static void sky_pressed(Fl_Widget *, void *) { selectedEntry = 0; }
 
 static void start_pressed(Fl_Widget *, void *) {
-  selectedEntry = tileCatalogue.entryByChar[static_cast<unsigned char>('M')];
+  selectedEntry = tileCatalogue.entryByChar[static_cast<unsigned char>(START_POINT_CHAR)];
 }
 
 static void palette_button_pressed(Fl_Widget *, void *entry) {
