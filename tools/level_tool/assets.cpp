@@ -15,7 +15,7 @@ std::string asset_path(const std::string &folder, const char *name) {
   return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-static std::string cannot_read(const std::string &path, int cause) {
+std::string cannot_read(const std::string &path, int cause) {
   return "cannot read '" + path + "': " + strerror(cause);
 }
 

@@ -12,6 +12,9 @@
 // The path of `name` inside `folder`; "." adds nothing, so messages name what was typed.
 std::string asset_path(const std::string &folder, const char *name);
 
+// The sentence for a file that cannot be read: "cannot read 'PATH': REASON".
+std::string cannot_read(const std::string &path, int cause);
+
 // Fills `tileCatalogue` from the folder's "Scenery.txt", its console lines discarded.
 // Returns false with the reason in `error` when the file does not open.
 bool load_catalogue(const std::string &folder, std::string &error);

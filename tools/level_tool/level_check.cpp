@@ -4,7 +4,6 @@
 #include "tools/level_tool/level_check.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
@@ -36,26 +35,10 @@ std::vector<Line> split_lines(const std::string &text) {
   return lines;
 }
 
-std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *pattern, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, pattern);
-  vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
-
-// How a message names a file byte: printable ASCII as itself, anything else by its code.
-std::string byte_name(unsigned char c) {
-  if (c >= 0x20 && c < 0x7f) return format("character '%c'", c);
-  return format("byte 0x%02X", c);
-}
-
 // How a message names what the editor made of a cell.
 std::string tile_name(int entry) {
   if (entry <= 0) return "the empty tile";
-  return format("tile '%s'", tileCatalogue.entries[entry].name);
+  return format_text("tile '%s'", tileCatalogue.entries[entry].name);
 }
 
 // Whether some catalogue section gives `c` as its short form. entryByChar holds 0 both
@@ -77,7 +60,7 @@ bool shows_fixed_graphic(unsigned char c) {
 }
 
 std::string count_phrase(size_t count, const char *thing) {
-  return format("%zu %s%s", count, thing, count == 1 ? "" : "s");
+  return format_text("%zu %s%s", count, thing, count == 1 ? "" : "s");
 }
 
 class Checker {
@@ -92,8 +75,8 @@ private:
   const LevelMap &cells;
   std::vector<std::pair<int, int>> startPoints;
 
-  void add(int line, int column, const std::string &message) {
-    findings.push_back({line, column, message});
+  void add(int line, int column, const char *code, const std::string &message) {
+    findings.push_back({line, column, code, message});
   }
   void check_cell(const Line &line, int p);
   void check_tile(const Line &line, int p);
@@ -105,15 +88,15 @@ void Checker::check_row(const Line &line) {
   for (int p = 0; p < used; p++) check_cell(line, p);
   for (size_t p = SCREEN_COLUMNS; p < line.cells.size(); p++)
     if (line.cells[p] == '\r')
-      add(line.number, p + 1,
+      add(line.number, p + 1, "carriage-return-ignored",
           "carriage return without line feed; the editor ignores it with the rest of the line");
   if (line.endsInCr)
-    add(line.number, line.cells.size() + 1,
+    add(line.number, line.cells.size() + 1, "carriage-return-line-end",
         "carriage return without line feed; the editor takes it as the end of the last line");
   if (line.cells.size() > (size_t)SCREEN_COLUMNS) {
     size_t extra = line.cells.size() - SCREEN_COLUMNS;
-    add(line.number, SCREEN_COLUMNS + 1,
-        count_phrase(extra, "character") + format(" past column %d; the editor ignores %s",
+    add(line.number, SCREEN_COLUMNS + 1, "past-last-column",
+        count_phrase(extra, "character") + format_text(" past column %d; the editor ignores %s",
                                                   SCREEN_COLUMNS, extra == 1 ? "it" : "them"));
   }
 }
@@ -121,17 +104,17 @@ void Checker::check_row(const Line &line) {
 void Checker::check_cell(const Line &line, int p) {
   unsigned char c = line.cells[p];
   int entry = cells.entryGrid[(line.number - 1) * cells.width + p];
-  if (c == 'M') {
+  if (c == START_POINT_CHAR) {
     startPoints.push_back({line.number, p + 1});
     return;
   }
   if (c == 0)
-    add(line.number, p + 1, "zero byte; the editor reads it as " + tile_name(entry));
+    add(line.number, p + 1, "zero-byte", "zero byte; the editor reads it as " + tile_name(entry));
   else if (c == '\r')
-    add(line.number, p + 1,
+    add(line.number, p + 1, "carriage-return-cell",
         "carriage return without line feed; the editor reads it as a cell: " + tile_name(entry));
   else if (!claimed(c))
-    add(line.number, p + 1,
+    add(line.number, p + 1, shows_fixed_graphic(c) ? "unclaimed-fixed-graphic" : "unclaimed-character",
         byte_name(c) + (shows_fixed_graphic(c)
                             ? " is in no catalogue section; the editor shows its fixed graphic "
                               "but saves it as the empty tile"
@@ -163,10 +146,10 @@ void Checker::check_tile(const Line &line, int p) {
   const TileDef &tile = tileCatalogue.entries[entry];
   if (tile.width <= 1 && tile.height <= 1) return;
   int dc, dr;
-  std::string what = format("incomplete %d x %d tile '%s': ", tile.width, tile.height, tile.name);
+  std::string what = format_text("incomplete %d x %d tile '%s': ", tile.width, tile.height, tile.name);
   if (!tile_part(p, r, entry, dc, dr)) {
-    add(line.number, p + 1,
-        what + format("the editor shows graphic %d here", cells.graphicGrid[r * cells.width + p]));
+    add(line.number, p + 1, "incomplete-tile",
+        what + format_text("the editor shows graphic %d here", cells.graphicGrid[r * cells.width + p]));
     return;
   }
   struct Step {
@@ -178,8 +161,8 @@ void Checker::check_tile(const Line &line, int p) {
     int ndc, ndr;
     if (step.wanted && !(tile_part(p + step.dx, r + step.dy, entry, ndc, ndr) &&
                          ndc == dc + step.dx && ndr == dr + step.dy)) {
-      add(line.number, p + 1,
-          what + format("the editor shows its part at column %d, row %d here", dc + 1, dr + 1));
+      add(line.number, p + 1, "incomplete-tile",
+          what + format_text("the editor shows its part at column %d, row %d here", dc + 1, dr + 1));
       return;
     }
   }
@@ -187,11 +170,11 @@ void Checker::check_tile(const Line &line, int p) {
 
 void Checker::check_start_points() {
   if (startPoints.empty())
-    add(1, 1, format("no start point 'M' in the %d x %d cells the editor reads",
+    add(1, 1, "no-start-point", format_text("no start point 'M' in the %d x %d cells the editor reads",
                      SCREEN_COLUMNS, SCREEN_ROWS));
   for (size_t i = 1; i < startPoints.size(); i++)
-    add(startPoints[i].first, startPoints[i].second,
-        format("another start point 'M' (the first is at %d:%d); the editor reads it as an "
+    add(startPoints[i].first, startPoints[i].second, "another-start-point",
+        format_text("another start point 'M' (the first is at %d:%d); the editor reads it as an "
                "empty cell",
                startPoints[0].first, startPoints[0].second));
 }
@@ -206,14 +189,11 @@ std::vector<Finding> check_level(const std::string &text, const LevelMap &cells)
   if (lines.size() > (size_t)SCREEN_ROWS) {
     size_t extra = lines.size() - SCREEN_ROWS;
     checker.findings.push_back(
-        {SCREEN_ROWS + 1, 1,
-         count_phrase(extra, "line") + format(" past line %d; the editor ignores %s", SCREEN_ROWS,
+        {SCREEN_ROWS + 1, 1, "past-last-line",
+         count_phrase(extra, "line") + format_text(" past line %d; the editor ignores %s", SCREEN_ROWS,
                                               extra == 1 ? "it" : "them")});
   }
   checker.check_start_points();
-  std::stable_sort(checker.findings.begin(), checker.findings.end(),
-                   [](const Finding &a, const Finding &b) {
-                     return a.line != b.line ? a.line < b.line : a.column < b.column;
-                   });
+  sort_findings(checker.findings);
   return checker.findings;
 }

@@ -8,11 +8,7 @@
 #include <vector>
 
 #include "level/level.h"
-
-struct Finding {
-  int line, column;             // from 1, in bytes, as compilers count
-  std::string message;
-};
+#include "tools/level_tool/finding.h"
 
 // The findings for a level whose file holds `text`, given `cells`, the 30 x 17 map that
 // load_level made of that file, and the catalogue in `tileCatalogue`; ordered by

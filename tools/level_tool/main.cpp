@@ -1,6 +1,7 @@
-// tarnby-level: renders a level to PNG as the editor view shows it, and checks levels
-// against the game's tile catalogue, for level designers and their build scripts.
-// Standard output carries only findings and help; errors are one line on standard error.
+// tarnby-level: renders a level to PNG as the editor view shows it, checks levels and
+// "Scenery.txt" against what the editor does with them, and writes the tile catalogue as
+// one HTML page, for level designers and their build scripts. Standard output carries
+// only findings and help; errors are one line on standard error.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,8 +10,10 @@
 #include "catalogue/catalogue.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
+#include "tools/level_tool/catalogue_page.h"
 #include "tools/level_tool/level_check.h"
 #include "tools/level_tool/png_write.h"
+#include "tools/level_tool/scenery_check.h"
 #include "views/compose.h"
 
 namespace {
@@ -21,12 +24,16 @@ const int EXIT_CANNOT_RUN = 2;
 
 const char MAIN_HELP[] =
     "usage: tarnby-level render [--assets DIR] [--preview PREVIEW.png] LEVEL OUT.png\n"
-    "       tarnby-level check [--assets DIR] LEVEL...\n"
+    "       tarnby-level check [--assets DIR] [--format=text|json] LEVEL...\n"
+    "       tarnby-level scenery [--assets DIR] [--format=text|json]\n"
+    "       tarnby-level catalogue [--assets DIR] OUT.html\n"
     "\n"
-    "render  writes the 480 x 272 picture that the editor view shows for LEVEL\n"
-    "check   prints one line per finding in each LEVEL, FILE:LINE:COLUMN: message\n"
+    "render     writes the 480 x 272 picture that the editor view shows for LEVEL\n"
+    "check      prints one line per finding in each LEVEL, FILE:LINE:COLUMN: message\n"
+    "scenery    prints one line per finding in \"Scenery.txt\", in the same form\n"
+    "catalogue  writes every usable tile, its pictures and findings, as one HTML page\n"
     "\n"
-    "Both read \"Scenery.txt\" and \"gfx.png\" (render only) from the working directory,\n"
+    "All read \"Scenery.txt\" and (but check) \"gfx.png\" from the working directory,\n"
     "or from DIR. \"tarnby-level COMMAND --help\" tells more; \"tarnby-level --version\"\n"
     "prints the version.\n";
 
@@ -43,34 +50,53 @@ const char RENDER_HELP[] =
     "Each picture replaces its file whole or not at all. Exit status: 0 written,\n"
     "2 something could not be read or written (one line on standard error).\n";
 
+// Said once for both commands that print findings.
+#define FORMAT_HELP                                                                          \
+  "  --format=json  one JSON object a line in place of each finding line:\n"                \
+  "                 {\"file\":F,\"line\":L,\"column\":C,\"code\":CODE,\"message\":M}\n"       \
+  "                 (bytes outside UTF-8 in names are read as Latin-1 characters)\n"
+
 const char CHECK_HELP[] =
-    "usage: tarnby-level check [--assets DIR] LEVEL...\n"
+    "usage: tarnby-level check [--assets DIR] [--format=text|json] LEVEL...\n"
     "\n"
     "Checks each LEVEL against the tile catalogue \"Scenery.txt\" (from the working\n"
     "directory, or from DIR) and prints one line per finding:\n"
     "\n"
     "  FILE:LINE:COLUMN: message\n"
     "\n"
-    "Lines and columns count from 1, in bytes. The messages, and what they mean:\n"
+    FORMAT_HELP
     "\n"
-    "  character 'C' is in no catalogue section; the editor reads it as the empty tile\n"
-    "  character 'C' is in no catalogue section; the editor shows its fixed graphic but\n"
-    "      saves it as the empty tile\n"
+    "Lines and columns count from 1, in bytes. The codes and messages, and what they mean:\n"
+    "\n"
+    "  unclaimed-character\n"
+    "    character 'C' is in no catalogue section; the editor reads it as the empty tile\n"
+    "  unclaimed-fixed-graphic\n"
+    "    character 'C' is in no catalogue section; the editor shows its fixed graphic but\n"
+    "    saves it as the empty tile\n"
     "        (for u, v, x and z, whose graphics are built into the reader)\n"
-    "  zero byte; the editor reads it as TILE\n"
-    "  carriage return without line feed; the editor reads it as a cell: TILE\n"
-    "  carriage return without line feed; the editor ignores it with the rest of the line\n"
-    "  carriage return without line feed; the editor takes it as the end of the last line\n"
+    "  zero-byte\n"
+    "    zero byte; the editor reads it as TILE\n"
+    "  carriage-return-cell\n"
+    "    carriage return without line feed; the editor reads it as a cell: TILE\n"
+    "  carriage-return-ignored\n"
+    "    carriage return without line feed; the editor ignores it with the rest of the line\n"
+    "  carriage-return-line-end\n"
+    "    carriage return without line feed; the editor takes it as the end of the last line\n"
     "        (LF and CR LF are the line ends the editor knows)\n"
-    "  N characters past column 30; the editor ignores them\n"
-    "  N lines past line 17; the editor ignores them\n"
-    "  incomplete W x H tile 'NAME': the editor shows its part at column X, row Y here\n"
-    "  incomplete W x H tile 'NAME': the editor shows graphic G here\n"
+    "  past-last-column\n"
+    "    N characters past column 30; the editor ignores them\n"
+    "  past-last-line\n"
+    "    N lines past line 17; the editor ignores them\n"
+    "  incomplete-tile\n"
+    "    incomplete W x H tile 'NAME': the editor shows its part at column X, row Y here\n"
+    "    incomplete W x H tile 'NAME': the editor shows graphic G here\n"
     "        (the repeated characters around a cell of a multi-cell tile do not make\n"
     "        whole tiles; the second form when the cell's graphic is outside the tile)\n"
-    "  no start point 'M' in the 30 x 17 cells the editor reads\n"
-    "  another start point 'M' (the first is at LINE:COLUMN); the editor reads it as an\n"
-    "      empty cell\n"
+    "  no-start-point\n"
+    "    no start point 'M' in the 30 x 17 cells the editor reads\n"
+    "  another-start-point\n"
+    "    another start point 'M' (the first is at LINE:COLUMN); the editor reads it as an\n"
+    "    empty cell\n"
     "\n"
     "TILE is \"the empty tile\" or \"tile 'NAME'\"; a byte outside printable ASCII is\n"
     "named \"byte 0xHH\" in place of \"character 'C'\"; \"1 character\", \"1 line\" and\n"
@@ -79,28 +105,139 @@ const char CHECK_HELP[] =
     "Exit status: 0 every level clean, 1 findings, 2 a level or the catalogue could\n"
     "not be read (one line on standard error; the other levels are still checked).\n";
 
+const char SCENERY_HELP[] =
+    "usage: tarnby-level scenery [--assets DIR] [--format=text|json]\n"
+    "\n"
+    "Checks \"Scenery.txt\" against what the editor and its level reader do with it, and\n"
+    "its tiles against \"gfx.png\" (both from the working directory, or from DIR), and\n"
+    "prints one line per finding:\n"
+    "\n"
+    "  Scenery.txt:LINE:COLUMN: message\n"
+    "\n"
+    FORMAT_HELP
+    "\n"
+    "The codes and messages, and what they mean:\n"
+    "\n"
+    "  duplicate-character\n"
+    "    CHARACTER also stands for section 'NAME' (line L), which level files read it as;\n"
+    "    cells painted with TILE become section 'NAME' after Save and Open\n"
+    "        (the last section to give a character owns it in level files)\n"
+    "  no-character\n"
+    "    TILE has no character; the editor saves its cells as zero bytes[, which level\n"
+    "    files read as TILE]\n"
+    "  empty-character\n"
+    "    CHARACTER is read as an empty cell by the editor; cells painted with TILE become\n"
+    "    the empty tile after Save and Open\n"
+    "        (\"y\"; \"M\" is the start point, which \"Start\" paints and which is read back\n"
+    "        as an empty cell by design)\n"
+    "  fixed-graphic-character\n"
+    "    CHARACTER always shows the game's graphic at sheet column C, row R in level\n"
+    "    files; cells painted with TILE (column C, row R) change picture after Save and Open\n"
+    "        (for u, v, x and z)\n"
+    "  no-start-section\n"
+    "    no section gives the start point 'M'; the palette's \"Start\" button paints the\n"
+    "    empty tile\n"
+    "  outside-sheet\n"
+    "    TILE: N of its W x H cells lie outside \"gfx.png\" (W x H pixels), the first at\n"
+    "    sheet column C, row R; the editor paints them (255, 0, 128) there\n"
+    "        (\"all its cells lie\" or \"its cell lies\" when none is inside, \"1 ... lies\"\n"
+    "        and \"it\" for one; graphics in sheet columns 30 and 31\n"
+    "        lie beyond a 512-pixel sheet, and columns past 31 run on into the next rows)\n"
+    "  transparent-tile\n"
+    "    TILE: every block of it in \"gfx.png\" is wholly transparent; the editor paints\n"
+    "    it as plain backdrop (0, 192, 192), the palette as sky\n"
+    "  top-left-graphic\n"
+    "    TILE: the editor view draws sheet column 0, row 0 as the empty graphic (column\n"
+    "    29, row 9), so that cell of it shows empty\n"
+    "  size-paints-nothing\n"
+    "    TILE is W x H cells; painting it changes no cell\n"
+    "        (\"Width\" or \"Height\" below 0 in the file)\n"
+    "  size-capped\n"
+    "    TILE is W x H cells; its palette button shows only W x H of them\n"
+    "        (the palette shows at most 48 x 48 cells of a tile)\n"
+    "  unknown-type\n"
+    "    the editor prints \"Found an unknown tile type in the config file: 'WORD'.\" at\n"
+    "    start-up and keeps type TYPE\n"
+    "  unknown-attribute\n"
+    "    the editor prints \"Found an unknown tile attribute name in the config file:\n"
+    "    'KEY'.\" at start-up and ignores the line\n"
+    "        (a key is followed by exactly one space, \"=\" and one space)\n"
+    "  name-cut\n"
+    "    section name of N characters; the editor keeps its first 127: 'NAME'\n"
+    "  frame-past-last\n"
+    "    frame N is past the 6 frames the editor keeps; the lines under it set the tile's\n"
+    "    own values only\n"
+    "  sections-past-last\n"
+    "    N sections past the 256th; the editor skips them whole\n"
+    "  last-section\n"
+    "    section 'NAME' is the last the editor reads, which is never a usable tile: the\n"
+    "    palette has no button for it[; level files still read CHARACTER as it]\n"
+    "        (when it has attribute lines: the file's final section only closes it)\n"
+    "\n"
+    "TILE is \"tile 'NAME'\"; CHARACTER is \"character 'C'\", or \"byte 0xHH\" outside\n"
+    "printable ASCII. Tiles are checked over their first 48 x 48 cells.\n"
+    "\n"
+    "Exit status: 0 clean, 1 findings, 2 \"Scenery.txt\" or \"gfx.png\" could not be\n"
+    "read (one line on standard error).\n";
+
+const char CATALOGUE_HELP[] =
+    "usage: tarnby-level catalogue [--assets DIR] OUT.html\n"
+    "\n"
+    "Writes OUT.html, one page that needs no other file: every usable tile of\n"
+    "\"Scenery.txt\" in the order of the editor's palette, with its picture as the palette\n"
+    "button shows it and as the editor view paints it (cut from \"gfx.png\"), its\n"
+    "character, name, type, size, sheet column and row, animation frames, and the\n"
+    "findings of \"tarnby-level scenery\" beside the tiles they are about.\n"
+    "\n"
+    "  --assets DIR   read \"Scenery.txt\" and \"gfx.png\" from DIR, not from the\n"
+    "                 working directory\n"
+    "\n"
+    "The page replaces its file whole or not at all. Exit status: 0 written, 2\n"
+    "something could not be read or written (one line on standard error).\n";
+
 void fail(const std::string &reason) { fprintf(stderr, "tarnby-level: %s\n", reason.c_str()); }
+
+// The options a subcommand takes besides --assets.
+enum Takes { TAKES_NOTHING_MORE = 0, TAKES_PREVIEW = 1, TAKES_FORMAT = 2 };
 
 struct Arguments {
   std::string assets = ".";
   std::string preview;
+  FindingFormat format = FINDINGS_TEXT;
   std::vector<std::string> files;
   bool help = false;
 };
 
-// Reads the options a subcommand takes (`preview` only for render) and the file names.
-bool parse_arguments(int argc, char **argv, bool takesPreview, Arguments &args) {
+bool set_format(const std::string &value, Arguments &args) {
+  if (value == "text" || value == "json") {
+    args.format = value == "json" ? FINDINGS_JSON : FINDINGS_TEXT;
+    return true;
+  }
+  fail("unknown format '" + value + "' (text or json)");
+  return false;
+}
+
+// Reads the options a subcommand takes (`takes`: which besides --assets) and the file names.
+bool parse_arguments(int argc, char **argv, int takes, Arguments &args) {
   bool options = true;
   for (int i = 0; i < argc; i++) {
     std::string arg = argv[i];
+    const bool format = options && (takes & TAKES_FORMAT);
     if (options && (arg == "--help" || arg == "-h")) {
       args.help = true;
-    } else if (options && (arg == "--assets" || (takesPreview && arg == "--preview"))) {
+    } else if (format && arg.rfind("--format=", 0) == 0) {
+      if (!set_format(arg.substr(9), args)) return false;
+    } else if (options && (arg == "--assets" || ((takes & TAKES_PREVIEW) && arg == "--preview") ||
+                           (format && arg == "--format"))) {
       if (i + 1 == argc) {
         fail("option '" + arg + "' needs a value");
         return false;
       }
-      (arg == "--assets" ? args.assets : args.preview) = argv[++i];
+      if (arg == "--format") {
+        if (!set_format(argv[++i], args)) return false;
+      } else {
+        (arg == "--assets" ? args.assets : args.preview) = argv[++i];
+      }
     } else if (options && arg == "--") {
       options = false;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
@@ -126,7 +263,7 @@ bool write_picture(const std::string &path, int width, int height, Compose compo
 
 int render_command(int argc, char **argv) {
   Arguments args;
-  if (!parse_arguments(argc, argv, true, args)) return EXIT_CANNOT_RUN;
+  if (!parse_arguments(argc, argv, TAKES_PREVIEW, args)) return EXIT_CANNOT_RUN;
   if (args.help) {
     fputs(RENDER_HELP, stdout);
     return EXIT_CLEAN;
@@ -156,7 +293,7 @@ int render_command(int argc, char **argv) {
 
 int check_command(int argc, char **argv) {
   Arguments args;
-  if (!parse_arguments(argc, argv, false, args)) return EXIT_CANNOT_RUN;
+  if (!parse_arguments(argc, argv, TAKES_FORMAT, args)) return EXIT_CANNOT_RUN;
   if (args.help) {
     fputs(CHECK_HELP, stdout);
     return EXIT_CLEAN;
@@ -179,12 +316,69 @@ int check_command(int argc, char **argv) {
       continue;
     }
     for (const Finding &finding : check_level(bytes, levelMap)) {
-      printf("%s:%d:%d: %s\n", file.c_str(), finding.line, finding.column,
-             finding.message.c_str());
+      fputs(finding_line(file, finding, args.format).c_str(), stdout);
       if (status == EXIT_CLEAN) status = EXIT_FINDINGS;
     }
   }
   return status;
+}
+
+// The catalogue and sheet of the assets folder, checked; false after saying why not.
+bool read_scenery(const Arguments &args, std::unique_ptr<DecodedSheet> &decoded,
+                  SceneryReport &report) {
+  std::string error;
+  // The sheet first: a missing "gfx.png" is said before the findings it would change.
+  if (!load_sheet(args.assets, decoded, error) ||
+      !check_scenery(args.assets, sheet_view(decoded.get()), report, error)) {
+    fail(error);
+    return false;
+  }
+  return true;
+}
+
+int scenery_command(int argc, char **argv) {
+  Arguments args;
+  if (!parse_arguments(argc, argv, TAKES_FORMAT, args)) return EXIT_CANNOT_RUN;
+  if (args.help) {
+    fputs(SCENERY_HELP, stdout);
+    return EXIT_CLEAN;
+  }
+  if (!args.files.empty()) {
+    fail("scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see --help)");
+    return EXIT_CANNOT_RUN;
+  }
+  std::unique_ptr<DecodedSheet> decoded;
+  SceneryReport report;
+  if (!read_scenery(args, decoded, report)) return EXIT_CANNOT_RUN;
+  for (const SceneryFinding &finding : report.findings)
+    fputs(finding_line(report.path, finding.finding, args.format).c_str(), stdout);
+  return report.findings.empty() ? EXIT_CLEAN : EXIT_FINDINGS;
+}
+
+int catalogue_command(int argc, char **argv) {
+  Arguments args;
+  if (!parse_arguments(argc, argv, TAKES_NOTHING_MORE, args)) return EXIT_CANNOT_RUN;
+  if (args.help) {
+    fputs(CATALOGUE_HELP, stdout);
+    return EXIT_CLEAN;
+  }
+  if (args.files.size() != 1) {
+    fail("catalogue takes one page file to write (see --help)");
+    return EXIT_CANNOT_RUN;
+  }
+  std::unique_ptr<DecodedSheet> decoded;
+  SceneryReport report;
+  if (!read_scenery(args, decoded, report)) return EXIT_CANNOT_RUN;
+  std::string html, error;
+  if (!catalogue_page(report, sheet_view(decoded.get()), html)) {
+    fail("cannot write '" + args.files[0] + "': a picture could not be encoded");
+    return EXIT_CANNOT_RUN;
+  }
+  if (!write_file_whole(args.files[0], html, error)) {
+    fail(error);
+    return EXIT_CANNOT_RUN;
+  }
+  return EXIT_CLEAN;
 }
 
 }  // namespace
@@ -193,6 +387,8 @@ int main(int argc, char **argv) {
   const char *command = argc > 1 ? argv[1] : "";
   if (strcmp(command, "render") == 0) return render_command(argc - 2, argv + 2);
   if (strcmp(command, "check") == 0) return check_command(argc - 2, argv + 2);
+  if (strcmp(command, "scenery") == 0) return scenery_command(argc - 2, argv + 2);
+  if (strcmp(command, "catalogue") == 0) return catalogue_command(argc - 2, argv + 2);
   if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) {
     fputs(MAIN_HELP, stdout);
     return EXIT_CLEAN;

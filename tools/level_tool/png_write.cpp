@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,10 +64,10 @@ mode_t target_mode(const std::string &path) {
   return 0666 & ~mask;
 }
 
-}  // namespace
-
-bool write_png(const std::string &path, const unsigned char *rgb, int width, int height,
-               std::string &error) {
+// Replaces `path` whole with what `write` puts onto the stream it is handed (returning
+// false with a reason in the failure when it cannot), through a temporary file beside it.
+bool replace_whole(const std::string &path, std::string &error,
+                   const std::function<bool(FILE *, PngFailure *)> &write) {
   std::string folder = ".";
   size_t slash = path.rfind('/');
   if (slash != std::string::npos) folder = slash == 0 ? "/" : path.substr(0, slash);
@@ -85,8 +87,7 @@ bool write_png(const std::string &path, const unsigned char *rgb, int width, int
   PngFailure failure = {""};
   errno = 0;
   // The flush and close report a full disk that buffered writes have not met yet.
-  bool ok = encode_png(out, rgb, width, height, &failure) && fflush(out) == 0 &&
-            fsync(fileno(out)) == 0;
+  bool ok = write(out, &failure) && fflush(out) == 0 && fsync(fileno(out)) == 0;
   int cause = errno;
   if (fclose(out) != 0 && ok) {
     ok = false;
@@ -101,4 +102,32 @@ bool write_png(const std::string &path, const unsigned char *rgb, int width, int
   unlink(temp.c_str());
   error = "cannot write '" + path + "': " + (cause ? strerror(cause) : failure.message);
   return false;
+}
+
+}  // namespace
+
+bool write_png(const std::string &path, const unsigned char *rgb, int width, int height,
+               std::string &error) {
+  return replace_whole(path, error, [&](FILE *out, PngFailure *failure) {
+    return encode_png(out, rgb, width, height, failure);
+  });
+}
+
+bool write_file_whole(const std::string &path, const std::string &bytes, std::string &error) {
+  return replace_whole(path, error, [&](FILE *out, PngFailure *) {
+    return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  });
+}
+
+bool png_bytes(const unsigned char *rgb, int width, int height, std::string &png) {
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&bytes, &size);
+  if (!out) return false;
+  PngFailure failure = {""};
+  bool ok = encode_png(out, rgb, width, height, &failure);
+  ok = fclose(out) == 0 && ok;
+  if (ok) png.assign(bytes, size);
+  free(bytes);
+  return ok;
 }

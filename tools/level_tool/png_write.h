@@ -12,4 +12,11 @@
 bool write_png(const std::string &path, const unsigned char *rgb, int width, int height,
                std::string &error);
 
+// Writes `bytes` to `path` the same way, whole or not at all.
+bool write_file_whole(const std::string &path, const std::string &bytes, std::string &error);
+
+// The same picture as the bytes of a PNG file, into `png`. Returns false, leaving `png`
+// unchanged, when it could not be encoded.
+bool png_bytes(const unsigned char *rgb, int width, int height, std::string &png);
+
 #endif

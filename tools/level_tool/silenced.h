@@ -8,18 +8,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Runs `work` with file descriptor `fd` (1 or 2) pointed at /dev/null and returns what it
-// returns; the stream is flushed on both sides, so no line crosses into the other stream.
+// Runs `work` with file descriptor `fd` (1 or 2) pointed at the open file `target` and
+// returns what it returns; the stream is flushed on both sides, so no line crosses into
+// the other file.
 template <typename Work>
-auto silenced(int fd, Work work) -> decltype(work()) {
+auto redirected(int fd, int target, Work work) -> decltype(work()) {
   FILE *stream = fd == 1 ? stdout : stderr;
   fflush(stream);
   int saved = dup(fd);
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    dup2(null, fd);
-    close(null);
-  }
+  if (target >= 0) dup2(target, fd);
   struct Restore {
     int fd, saved;
     FILE *stream;
@@ -32,6 +29,18 @@ auto silenced(int fd, Work work) -> decltype(work()) {
     }
   } restore{fd, saved, stream};
   return work();
+}
+
+// Runs `work` with file descriptor `fd` (1 or 2) pointed at /dev/null.
+template <typename Work>
+auto silenced(int fd, Work work) -> decltype(work()) {
+  struct Null {
+    int fd = open("/dev/null", O_WRONLY);
+    ~Null() {
+      if (fd >= 0) close(fd);
+    }
+  } null;
+  return redirected(fd, null.fd, work);
 }
 
 #endif

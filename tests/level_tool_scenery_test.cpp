@@ -1,0 +1,280 @@
+// `tarnby-level scenery` run as a build script runs it: small "Scenery.txt" files on disk
+// beside the demo sprite sheet, whole standard output (text and JSON) and exit status
+// compared, one fixture a finding.
+#include <gtest/gtest.h>
+
+#include "tests/level_tool_support.h"
+
+namespace {
+
+// Entry 0 and a start point, clean; a fixture's own lines start at line 13.
+const std::string BASE =
+    "[Sky]\nShortForm = .\nOver = 29\nDown = 9\nWidth = 0\nHeight = 0\n"
+    "[Start]\nShortForm = M\nOver = 0\nDown = 1\nWidth = 0\nHeight = 0\n";
+
+struct Expected {
+  int line;
+  const char *code;
+  std::string message;
+};
+
+struct SceneryCase {
+  const char *description;
+  std::string scenery;          // the whole "Scenery.txt"
+  std::vector<Expected> findings;
+};
+
+// "N sections past the 256th" needs 256 sections; the ones past the first two have no
+// character, so each is a finding of its own, listed here.
+SceneryCase sections_past_the_last() {
+  SceneryCase c = {"sections past the 256th", BASE, {}};
+  for (int i = 2; i < 256; i++) {
+    c.scenery += "[T" + std::to_string(i) + "]\nOver = 1\n";
+    c.findings.push_back({13 + 2 * (i - 2), "no-character",
+                          "tile 'T" + std::to_string(i) +
+                              "' has no character; the editor saves its cells as zero bytes, "
+                              "which level files read as tile 'Sky'"});
+  }
+  c.findings.back() = {13 + 2 * 253, "last-section",
+                       "section 'T255' is the last the editor reads, which is never a usable "
+                       "tile: the palette has no button for it"};
+  const int firstSkipped = 13 + 2 * 254;
+  c.scenery += "[Skipped]\nShortForm = s\n[Also skipped]\nShortForm = s\n[End]\n";
+  c.findings.push_back({firstSkipped, "sections-past-last",
+                        "3 sections past the 256th; the editor skips them whole"});
+  return c;
+}
+
+const SceneryCase CASES[] = {
+    {"the base alone", BASE + "[End]\n", {}},
+    {"a fixed-graphic letter at its own graphic", BASE + "[Door]\nShortForm = z\nOver = 20\nDown = 64\n[End]\n", {}},
+
+    // Characters
+    {"two usable sections with one character",
+     BASE + "[Dirt]\nShortForm = d\nOver = 1\n[Mud]\nShortForm = d\nOver = 2\n[End]\n",
+     {{14, "duplicate-character",
+       "character 'd' also stands for section 'Mud' (line 17), which level files read it as; "
+       "cells painted with tile 'Dirt' become section 'Mud' after Save and Open"}}},
+    {"a usable section and the last one with one character",
+     BASE + "[Dirt]\nShortForm = d\nOver = 1\n[End]\nShortForm = d\n",
+     {{14, "duplicate-character",
+       "character 'd' also stands for section 'End' (line 17), which level files read it as; "
+       "cells painted with tile 'Dirt' become section 'End' after Save and Open"},
+      {16, "last-section",
+       "section 'End' is the last the editor reads, which is never a usable tile: the palette "
+       "has no button for it; level files still read character 'd' as it"}}},
+    {"no character", BASE + "[Hole]\nOver = 1\n[End]\n",
+     {{13, "no-character",
+       "tile 'Hole' has no character; the editor saves its cells as zero bytes, which level "
+       "files read as tile 'Sky'"}}},
+    {"an empty character: the zero byte is its own",
+     BASE + "[Hole]\nShortForm = \nOver = 1\n[End]\n",
+     {{14, "no-character", "tile 'Hole' has no character; the editor saves its cells as zero bytes"}}},
+    {"the character read as an empty cell", BASE + "[Gap]\nShortForm = y\nOver = 1\n[End]\n",
+     {{14, "empty-character",
+       "character 'y' is read as an empty cell by the editor; cells painted with tile 'Gap' "
+       "become the empty tile after Save and Open"}}},
+    {"a fixed-graphic letter elsewhere in the sheet", BASE + "[Door]\nShortForm = z\nOver = 1\n[End]\n",
+     {{14, "fixed-graphic-character",
+       "character 'z' always shows the game's graphic at sheet column 20, row 64 in level "
+       "files; cells painted with tile 'Door' (column 1, row 0) change picture after Save and "
+       "Open"}}},
+    {"no start point section", "[Sky]\nShortForm = .\nOver = 29\nDown = 9\n[End]\n",
+     {{1, "no-start-section",
+       "no section gives the start point 'M'; the palette's \"Start\" button paints the empty "
+       "tile"}}},
+
+    // Graphics
+    {"a tile beyond the sheet's right edge", BASE + "[Far]\nShortForm = f\nOver = 30\n[End]\n",
+     {{13, "outside-sheet",
+       "tile 'Far': its cell lies outside \"gfx.png\" (512 x 1174 pixels), the first at sheet "
+       "column 30, row 0; the editor paints it (255, 0, 128) there"}}},
+    {"a tile below the sheet", BASE + "[Low]\nShortForm = l\nOver = 1\nDown = 69\nWidth = 1\n[End]\n",
+     {{13, "outside-sheet",
+       "tile 'Low': all its cells lie outside \"gfx.png\" (512 x 1174 pixels), the first at "
+       "sheet column 1, row 69; the editor paints them (255, 0, 128) there"}}},
+    {"a tile partly beyond the right edge", BASE + "[Edge]\nShortForm = e\nOver = 29\nWidth = 1\n[End]\n",
+     {{13, "outside-sheet",
+       "tile 'Edge': 1 of its 2 x 1 cells lies outside \"gfx.png\" (512 x 1174 pixels), the "
+       "first at sheet column 30, row 0; the editor paints it (255, 0, 128) there"}}},
+    {"a tile on wholly transparent blocks",
+     BASE + "[Clear]\nShortForm = q\nOver = 10\nDown = 20\nWidth = 1\n[End]\n",
+     {{13, "transparent-tile",
+       "tile 'Clear': every block of it in \"gfx.png\" is wholly transparent; the editor paints "
+       "it as plain backdrop (0, 192, 192), the palette as sky"}}},
+    {"a tile at the sheet's top-left block", BASE + "[Corner]\nShortForm = c\n[End]\n",
+     {{13, "top-left-graphic",
+       "tile 'Corner': the editor view draws sheet column 0, row 0 as the empty graphic "
+       "(column 29, row 9), so that cell of it shows empty"}}},
+
+    // Sizes
+    {"a tile no cell high", BASE + "[Flat]\nShortForm = f\nOver = 1\nHeight = -1\n[End]\n",
+     {{13, "size-paints-nothing", "tile 'Flat' is 1 x 0 cells; painting it changes no cell"}}},
+    {"a tile taller than the palette shows", BASE + "[Tall]\nShortForm = t\nOver = 1\nHeight = 59\n[End]\n",
+     {{13, "size-capped", "tile 'Tall' is 1 x 60 cells; its palette button shows only 1 x 48 of them"}}},
+
+    // Start-up messages
+    {"an unknown type and an unknown key",
+     BASE + "[Coin]\nShortForm = o\nOver = 1\nType = Coin \nOver=5\n[End]\n",
+     {{16, "unknown-type",
+       "the editor prints \"Found an unknown tile type in the config file: 'Coin '.\" at "
+       "start-up and keeps type BackGround"},
+      {17, "unknown-attribute",
+       "the editor prints \"Found an unknown tile attribute name in the config file: 'Ove'.\" "
+       "at start-up and ignores the line"}}},
+    {"an unknown type keeps the type given before it",
+     BASE + "[Coin]\nShortForm = o\nOver = 1\nType = Coin\nType = coin\n[End]\n",
+     {{17, "unknown-type",
+       "the editor prints \"Found an unknown tile type in the config file: 'coin'.\" at "
+       "start-up and keeps type Coin"}}},
+
+    // What the editor skips or cuts
+    {"a name longer than the editor keeps",
+     BASE + "[" + std::string(130, 'N') + "]\nShortForm = n\nOver = 1\n[End]\n",
+     {{13, "name-cut",
+       "section name of 130 characters; the editor keeps its first 127: '" +
+           std::string(127, 'N') + "'"}}},
+    {"a frame above the kept ones",
+     BASE + "[Spin]\nShortForm = s\nOver = 1\n{Frame.7}\nOver = 2\n{Frame.6}\nOver = 3\n[End]\n",
+     {{16, "frame-past-last",
+       "frame 7 is past the 6 frames the editor keeps; the lines under it set the tile's own "
+       "values only"}}},
+    sections_past_the_last(),
+    {"a last section that looks like a tile", BASE + "[Tail]\nShortForm = t\nOver = 1\n",
+     {{13, "last-section",
+       "section 'Tail' is the last the editor reads, which is never a usable tile: the palette "
+       "has no button for it; level files still read character 't' as it"}}},
+};
+
+// The JSON string of fixture text, which holds no byte that needs more than these two.
+std::string json_of(const std::string &text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Every finding is one line Scenery.txt:LINE:1: message, or one JSON object a line with
+// the same fields; exit status 1 with findings, 0 clean.
+TEST(LevelToolScenery, FindingsOfEachKind) {
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
+  write_file(folder + "/gfx.png", read_file(demo_path("gfx.png")));
+  for (const SceneryCase &c : CASES) {
+    write_file(folder + "/Scenery.txt", c.scenery);
+    std::string text, json;
+    for (const Expected &f : c.findings) {
+      text += "Scenery.txt:" + std::to_string(f.line) + ":1: " + f.message + "\n";
+      json += "{\"file\":\"Scenery.txt\",\"line\":" + std::to_string(f.line) +
+              ",\"column\":1,\"code\":\"" + f.code + "\",\"message\":" + json_of(f.message) + "}\n";
+    }
+    for (const auto &form : {std::make_pair("scenery", text), std::make_pair("scenery --format=json", json)}) {
+      ToolRun run = run_tool(folder, form.first);
+      EXPECT_EQ(run.out, form.second) << "case: " << c.description << ", " << form.first;
+      EXPECT_EQ(run.status, c.findings.empty() ? 0 : 1) << "case: " << c.description;
+      EXPECT_EQ(run.err, "") << "case: " << c.description;
+    }
+  }
+}
+
+// Names are the file's bytes: JSON escapes what it must and reads a byte outside UTF-8
+// as its Latin-1 character, while the text form keeps the bytes as they are.
+TEST(LevelToolScenery, JsonOfAnyBytes) {
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
+  write_file(folder + "/gfx.png", read_file(demo_path("gfx.png")));
+  write_file(folder + "/Scenery.txt", BASE + "[Caf\xe9 \"\\\t\xc3\xa9]\nOver = 1\n[End]\n");
+  ToolRun text = run_tool(folder, "scenery");
+  EXPECT_EQ(text.out,
+            "Scenery.txt:13:1: tile 'Caf\xe9 \"\\\t\xc3\xa9' has no character; the editor saves "
+            "its cells as zero bytes, which level files read as tile 'Sky'\n");
+  ToolRun json = run_tool(folder, "scenery --format json");
+  EXPECT_EQ(json.out,
+            "{\"file\":\"Scenery.txt\",\"line\":13,\"column\":1,\"code\":\"no-character\","
+            "\"message\":\"tile 'Caf\\u00e9 \\\"\\\\\\t\xc3\xa9' has no character; the editor "
+            "saves its cells as zero bytes, which level files read as tile 'Sky'\"}\n");
+  EXPECT_EQ(json.status, 1);
+}
+
+// The demo's catalogue and sheet are written for the editor: nothing to report.
+TEST(LevelToolScenery, DemoDataIsClean) {
+  for (const char *format : {"", " --format=json"}) {
+    ToolRun run = run_tool(demo_path(""), std::string("scenery") + format);
+    EXPECT_EQ(run.out, "") << format;
+    EXPECT_EQ(run.err, "") << format;
+    EXPECT_EQ(run.status, 0) << format;
+  }
+}
+
+struct FailureCase {
+  const char *description;
+  std::string args;             // after "tarnby-level"
+  std::string err;
+};
+
+// What cannot be read or asked stops the command with one line and exit status 2.
+TEST(LevelToolScenery, WhatCannotBeRead) {
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
+  mkdir((folder + "/nosheet").c_str(), 0755);
+  write_file(folder + "/nosheet/Scenery.txt", BASE + "[End]\n");
+  mkdir((folder + "/noscenery").c_str(), 0755);
+  write_file(folder + "/noscenery/gfx.png", read_file(demo_path("gfx.png")));
+  const FailureCase cases[] = {
+      {"no sheet", "scenery --assets nosheet",
+       "tarnby-level: cannot read 'nosheet/gfx.png': No such file or directory\n"},
+      {"no catalogue", "scenery --assets noscenery",
+       "tarnby-level: cannot read 'noscenery/Scenery.txt': No such file or directory\n"},
+      {"a file named", "scenery Scenery.txt",
+       "tarnby-level: scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see "
+       "--help)\n"},
+      {"an unknown format", "scenery --format=xml",
+       "tarnby-level: unknown format 'xml' (text or json)\n"},
+      {"check with an unknown format", "check --format yaml level.txt",
+       "tarnby-level: unknown format 'yaml' (text or json)\n"},
+      {"a format without its value", "scenery --format",
+       "tarnby-level: option '--format' needs a value\n"},
+  };
+  for (const FailureCase &c : cases) {
+    ToolRun run = run_tool(folder, c.args);
+    EXPECT_EQ(run.out, "") << "case: " << c.description;
+    EXPECT_EQ(run.err, c.err) << "case: " << c.description;
+    EXPECT_EQ(run.status, 2) << "case: " << c.description;
+  }
+}
+
+// `check --format=json` gives the same findings as its text form, as JSON objects.
+TEST(LevelToolScenery, CheckFindingsAsJson) {
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
+  write_file(folder + "/level.txt", "..\x01\n");
+  ToolRun run = run_tool(folder, "check --format=json --assets '" +
+                                     source_file("tests/level_tool") + "' level.txt");
+  EXPECT_EQ(run.out,
+            "{\"file\":\"level.txt\",\"line\":1,\"column\":1,\"code\":\"no-start-point\","
+            "\"message\":\"no start point 'M' in the 30 x 17 cells the editor reads\"}\n"
+            "{\"file\":\"level.txt\",\"line\":1,\"column\":3,\"code\":\"unclaimed-character\","
+            "\"message\":\"byte 0x01 is in no catalogue section; the editor reads it as the "
+            "empty tile\"}\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+// Every code the commands print is listed in their help.
+TEST(LevelToolScenery, HelpListsEveryCode) {
+  TestFolder scratch;
+  ToolRun help = run_tool(scratch.path, "scenery --help");
+  EXPECT_EQ(help.status, 0);
+  for (const SceneryCase &c : CASES)
+    for (const Expected &f : c.findings)
+      EXPECT_NE(help.out.find(std::string("\n  ") + f.code + "\n"), std::string::npos) << f.code;
+  ToolRun checkHelp = run_tool(scratch.path, "check --help");
+  for (const char *code : {"unclaimed-character", "unclaimed-fixed-graphic", "zero-byte",
+                           "carriage-return-cell", "carriage-return-ignored",
+                           "carriage-return-line-end", "past-last-column", "past-last-line",
+                           "incomplete-tile", "no-start-point", "another-start-point"})
+    EXPECT_NE(checkHelp.out.find(std::string("\n  ") + code + "\n"), std::string::npos) << code;
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The printed forms of a finding. JSON goes through json_string, never pasted text:
+// messages quote file bytes (tile names, characters) that may be anything.
+#include "tools/level_tool/finding.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "tools/level_tool/escape.h"
+
+std::string finding_line(const std::string &file, const Finding &finding, FindingFormat format) {
+  const std::string line = std::to_string(finding.line), column = std::to_string(finding.column);
+  if (format == FINDINGS_TEXT) return file + ":" + line + ":" + column + ": " + finding.message + "\n";
+  return "{\"file\":" + json_string(file) + ",\"line\":" + line + ",\"column\":" + column +
+         ",\"code\":" + json_string(finding.code) + ",\"message\":" + json_string(finding.message) +
+         "}\n";
+}
+
+bool finding_before(const Finding &a, const Finding &b) {
+  return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+void sort_findings(std::vector<Finding> &findings) {
+  std::stable_sort(findings.begin(), findings.end(), finding_before);
+}
+
+std::string format_text(const char *pattern, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, pattern);
+  vsnprintf(text, sizeof text, pattern, args);
+  va_end(args);
+  return text;
+}
+
+std::string byte_name(unsigned char c) {
+  if (c >= 0x20 && c < 0x7f) return format_text("character '%c'", c);
+  return format_text("byte 0x%02X", c);
+}

@@ -1,0 +1,292 @@
+// The scenery checker. Findings about lines (unknown words, skipped sections, cut names,
+// frames without a slot) are taken while the editor's parser reads the file; findings
+// about tiles (characters, graphics, sizes) from the catalogue it made.
+#include "tools/level_tool/scenery_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "catalogue/catalogue.h"
+#include "level/level.h"
+#include "tools/level_tool/assets.h"
+#include "tools/level_tool/silenced.h"
+
+namespace {
+
+// A tile is checked over the cells a palette button shows at most: a larger tile is
+// already a finding of its own, and no sheet has graphics that far out.
+const int CHECKED_CELLS_MAX = PALETTE_CELLS_MAX;
+
+struct Reading {
+  SceneryReport &report;
+  int console;                  // the file the parser's console lines go to
+  off_t printed;                // how much of it earlier lines printed
+  std::vector<int> shortFormLines;  // by entry, the line that gave its short form; 0 for none
+  std::vector<int> attributeLines;  // by entry, how many known attribute lines it has
+  int skippedSections, firstSkippedLine;
+};
+
+void add(SceneryReport &report, int entry, int line, const char *code, const std::string &message) {
+  report.findings.push_back({{line, 1, code, message}, entry});
+}
+
+// What the parser printed for the line it has just taken.
+std::string console_text(Reading &reading) {
+  fflush(stdout);
+  off_t end = lseek(reading.console, 0, SEEK_END);
+  std::string text(end > reading.printed ? end - reading.printed : 0, '\0');
+  if (!text.empty() && pread(reading.console, &text[0], text.size(), reading.printed) < 0)
+    text.clear();
+  reading.printed = end;
+  return text;
+}
+
+// Makes room for what is noted about `entry`; lines before the first header belong to
+// entry 0, as the first section does.
+void make_room(Reading &reading, int entry) {
+  const size_t size = std::max(reading.shortFormLines.size(), static_cast<size_t>(entry) + 1);
+  reading.report.sectionLines.resize(size, 0);
+  reading.shortFormLines.resize(size, 0);
+  reading.attributeLines.resize(size, 0);
+}
+
+void note_section(Reading &reading, const SceneryLine &line, int entry) {
+  reading.report.sectionLines[entry] = line.number;
+  // The parser has cut the header at its "]", so what follows "[" is the whole name.
+  size_t written = strlen(line.text + 1), kept = strlen(tileCatalogue.entries[entry].name);
+  if (written > kept)
+    add(reading.report, entry, line.number, "name-cut",
+        format_text("section name of %zu characters; the editor keeps its first %zu: '%s'",
+                    written, kept, tileCatalogue.entries[entry].name));
+}
+
+void note_line(const SceneryLine &line, void *context) {
+  Reading &reading = *static_cast<Reading *>(context);
+  const int entry = tileCatalogue.lastEntry;
+  std::string printed = console_text(reading);
+  make_room(reading, entry);
+  switch (line.kind) {
+  case SCENERY_SECTION:
+    note_section(reading, line, entry);
+    break;
+  case SCENERY_SKIPPED_SECTION:
+    if (reading.skippedSections++ == 0) reading.firstSkippedLine = line.number;
+    break;
+  case SCENERY_FRAME:
+    if (line.frame > MAX_TILE_FRAMES)
+      add(reading.report, entry, line.number, "frame-past-last",
+          format_text("frame %d is past the %d frames the editor keeps; the lines under it set "
+                      "the tile's own values only",
+                      line.frame, MAX_TILE_FRAMES));
+    break;
+  case SCENERY_SHORT_FORM:
+    reading.shortFormLines[entry] = line.number;
+    reading.attributeLines[entry]++;
+    break;
+  case SCENERY_GEOMETRY:
+  case SCENERY_TYPE:
+    reading.attributeLines[entry]++;
+    break;
+  case SCENERY_UNKNOWN_TYPE:
+    add(reading.report, entry, line.number, "unknown-type",
+        "the editor prints \"" + printed + "\" at start-up and keeps type " +
+            tile_type_word(tileCatalogue.entries[entry].type));
+    break;
+  case SCENERY_UNKNOWN_KEY:
+    add(reading.report, entry, line.number, "unknown-attribute",
+        "the editor prints \"" + printed + "\" at start-up and ignores the line");
+    break;
+  case SCENERY_IGNORED:
+  case SCENERY_SKIPPED:
+    break;
+  }
+}
+
+// Runs the editor's parser over `in`, its console lines into a temporary file that
+// note_line reads line by line, its standard error (the skipped-sections line) silenced.
+bool parse_noting_lines(FILE *in, Reading &reading, std::string &error) {
+  FILE *console = tmpfile();
+  if (!console) {
+    error = std::string("cannot make a temporary file: ") + strerror(errno);
+    return false;
+  }
+  reading.console = fileno(console);
+  silenced(2, [&] {
+    redirected(1, reading.console, [&] { parse_scenery(in, note_line, &reading); });
+  });
+  fclose(console);
+  if (reading.skippedSections > 0)
+    add(reading.report, -1, reading.firstSkippedLine, "sections-past-last",
+        format_text("%d section%s past the %dth; the editor skips %s whole",
+                    reading.skippedSections, reading.skippedSections == 1 ? "" : "s",
+                    MAX_TILE_DEFS, reading.skippedSections == 1 ? "it" : "them"));
+  return true;
+}
+
+std::string tile_name(int entry) {
+  return format_text("tile '%s'", tileCatalogue.entries[entry].name);
+}
+
+// The line that gave the entry its character, else its header.
+int character_line(const Reading &reading, int entry) {
+  int line = reading.shortFormLines[entry];
+  return line ? line : reading.report.sectionLines[entry];
+}
+
+void check_character(Reading &reading, int entry) {
+  const TileDef &tile = tileCatalogue.entries[entry];
+  const unsigned char c = tile.shortForm;
+  const int owner = tileCatalogue.entryByChar[c];
+  const int line = character_line(reading, entry);
+  SceneryReport &report = reading.report;
+  if (c == 0) {
+    add(report, entry, line, "no-character",
+        tile_name(entry) + " has no character; the editor saves its cells as zero bytes" +
+            (owner == entry ? "" : ", which level files read as " + tile_name(owner)));
+    return;
+  }
+  const FixedLevelChar *fixed = fixed_level_char(c);
+  if (fixed && fixed->readAsEmpty) {
+    // The start point's section is what "Start" paints; reading it back as an empty cell
+    // is what a start point is.
+    if (c != START_POINT_CHAR)
+      add(report, entry, line, "empty-character",
+          byte_name(c) + " is read as an empty cell by the editor; cells painted with " +
+              tile_name(entry) + " become the empty tile after Save and Open");
+    return;
+  }
+  if (fixed && graphic_index(tile.over, tile.down) != fixed->graphic)
+    add(report, entry, line, "fixed-graphic-character",
+        byte_name(c) +
+            format_text(" always shows the game's graphic at sheet column %d, row %d in level "
+                        "files; cells painted with ",
+                        fixed->graphic % SHEET_COLUMNS, fixed->graphic / SHEET_COLUMNS) +
+            tile_name(entry) +
+            format_text(" (column %d, row %d) change picture after Save and Open", tile.over,
+                        tile.down));
+  if (owner != entry) {
+    std::string ownerName = format_text("section '%s'", tileCatalogue.entries[owner].name);
+    add(report, entry, line, "duplicate-character",
+        byte_name(c) + " also stands for " + ownerName +
+            format_text(" (line %d), which level files read it as; cells painted with ",
+                        character_line(reading, owner)) +
+            tile_name(entry) + " become " + ownerName + " after Save and Open");
+  }
+}
+
+void check_size(SceneryReport &report, int entry) {
+  const TileDef &tile = tileCatalogue.entries[entry];
+  const int line = report.sectionLines[entry];
+  if (tile.width < 1 || tile.height < 1)
+    add(report, entry, line, "size-paints-nothing",
+        tile_name(entry) + format_text(" is %d x %d cells; painting it changes no cell",
+                                       tile.width, tile.height));
+  else if (tile.width > PALETTE_CELLS_MAX || tile.height > PALETTE_CELLS_MAX)
+    add(report, entry, line, "size-capped",
+        tile_name(entry) +
+            format_text(" is %d x %d cells; its palette button shows only %d x %d of them",
+                        tile.width, tile.height, palette_cells(tile.width),
+                        palette_cells(tile.height)));
+}
+
+// The graphics the editor view paints for the tile's cells, as place_tile gives them.
+void check_graphics(SceneryReport &report, const SheetImage &sheet, int entry) {
+  const TileDef &tile = tileCatalogue.entries[entry];
+  const int w = std::min(tile.width, CHECKED_CELLS_MAX), h = std::min(tile.height, CHECKED_CELLS_MAX);
+  if (w < 1 || h < 1) return;
+  int outside = 0, transparent = 0, hidden = 0, firstOutside = 0;
+  for (int i = 0; i < h; i++)
+    for (int j = 0; j < w; j++) {
+      int g = graphic_index((long long)tile.over + j, (long long)tile.down + i);
+      if (shown_graphic(g) != g) hidden++;
+      if (!block_inside_sheet(sheet, shown_graphic(g))) {
+        if (outside++ == 0) firstOutside = g;
+      } else if (block_transparent(sheet, shown_graphic(g))) {
+        transparent++;
+      }
+    }
+  const int line = report.sectionLines[entry];
+  std::string which = format_text("%d of its %d x %d cells %s", outside, tile.width, tile.height,
+                                  outside == 1 ? "lies" : "lie");
+  if (outside == w * h) which = w * h == 1 ? "its cell lies" : "all its cells lie";
+  if (outside > 0)
+    add(report, entry, line, "outside-sheet",
+        tile_name(entry) +
+            format_text(": %s outside \"gfx.png\" (%d x %d pixels), the first at sheet column "
+                        "%d, row %d; the editor paints %s (%d, %d, %d) there",
+                        which.c_str(), sheet.width, sheet.height, firstOutside % SHEET_COLUMNS,
+                        firstOutside / SHEET_COLUMNS, outside == 1 ? "it" : "them",
+                        OUTSIDE_SHEET_COLOUR.r, OUTSIDE_SHEET_COLOUR.g, OUTSIDE_SHEET_COLOUR.b));
+  if (transparent == w * h)
+    add(report, entry, line, "transparent-tile",
+        tile_name(entry) +
+            format_text(": every block of it in \"gfx.png\" is wholly transparent; the editor "
+                        "paints it as plain backdrop (%d, %d, %d), the palette as sky",
+                        BACKDROP_COLOUR.r, BACKDROP_COLOUR.g, BACKDROP_COLOUR.b));
+  if (hidden > 0)
+    add(report, entry, line, "top-left-graphic",
+        tile_name(entry) +
+            format_text(": the editor view draws sheet column 0, row 0 as the empty graphic "
+                        "(column %d, row %d), so that cell of it shows empty",
+                        EMPTY_GRAPHIC % SHEET_COLUMNS, EMPTY_GRAPHIC / SHEET_COLUMNS));
+}
+
+// The final section only closes the file; one with attribute lines was meant as a tile.
+void check_last_section(Reading &reading) {
+  const int last = tileCatalogue.lastEntry;
+  if (reading.report.sectionLines[last] == 0 || reading.attributeLines[last] == 0) return;
+  const unsigned char c = tileCatalogue.entries[last].shortForm;
+  std::string reads;
+  if (c != 0 && tileCatalogue.entryByChar[c] == last)
+    reads = "; level files still read " + byte_name(c) + " as it";
+  add(reading.report, last, reading.report.sectionLines[last], "last-section",
+      format_text("section '%s' is the last the editor reads, which is never a usable tile: "
+                  "the palette has no button for it%s",
+                  tileCatalogue.entries[last].name, reads.c_str()));
+}
+
+void check_start_point(SceneryReport &report) {
+  const unsigned char start = START_POINT_CHAR;
+  if (tileCatalogue.entryByChar[start] != 0 || tileCatalogue.entries[0].shortForm == START_POINT_CHAR)
+    return;
+  add(report, -1, 1, "no-start-section",
+      format_text("no section gives the start point '%c'; the palette's \"Start\" button "
+                  "paints the empty tile",
+                  START_POINT_CHAR));
+}
+
+}  // namespace
+
+bool check_scenery(const std::string &folder, const SheetImage &sheet, SceneryReport &report,
+                   std::string &error) {
+  report = SceneryReport();
+  report.path = asset_path(folder, "Scenery.txt");
+  FILE *in = fopen(report.path.c_str(), "r");
+  struct stat st;
+  if (!in || fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) {
+    error = cannot_read(report.path, in ? EISDIR : errno);
+    if (in) fclose(in);
+    return false;
+  }
+  Reading reading = {report, -1, 0, {}, {}, 0, 0};
+  bool parsed = parse_noting_lines(in, reading, error);
+  fclose(in);
+  if (!parsed) return false;
+  make_room(reading, tileCatalogue.lastEntry);
+  check_start_point(report);
+  for (int entry = 0; entry < tileCatalogue.lastEntry; entry++) {
+    check_character(reading, entry);
+    check_size(report, entry);
+    check_graphics(report, sheet, entry);
+  }
+  check_last_section(reading);
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [](const SceneryFinding &a, const SceneryFinding &b) {
+                     return finding_before(a.finding, b.finding);
+                   });
+  return true;
+}
