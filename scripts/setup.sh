@@ -30,10 +30,11 @@ why_not_installing() {
     echo "this system has no apt-get and dpkg"
   elif [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
     echo "installing needs root, and sudo is missing"
+  elif [ "$(id -u)" -ne 0 ] && ! [ -t 0 ] && ! sudo -n true 2>/dev/null; then
+    echo "sudo wants a password and there is no terminal to ask on"
   fi
 }
 
-reason=$(why_not_installing)
 if command -v dpkg-query >/dev/null; then
   mapfile -t missing < <(missing_packages "${required[@]}")
   mapfile -t missing_optional < <(missing_packages "${optional[@]}")
@@ -41,16 +42,19 @@ else
   missing=("${required[@]}")
   missing_optional=("${optional[@]}")
 fi
-if ((${#missing[@]} + ${#missing_optional[@]})) && [ -n "$reason" ]; then
-  echo "Needed: ${missing[*]}${missing_optional[*]:+ (optional: ${missing_optional[*]})}"
+reason=
+((${#missing[@]} + ${#missing_optional[@]} == 0)) || reason=$(why_not_installing)
+if [ -n "$reason" ]; then
+  echo "Needed: ${missing[*]:-nothing more}${missing_optional[*]:+ (optional: ${missing_optional[*]})}"
   echo "Not installing them because $reason: install them (or your system's equivalents) yourself; going on with the tools that are there."
 elif ((${#missing[@]} + ${#missing_optional[@]})); then
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
   install=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q)
   echo "Installing: ${missing[*]} ${missing_optional[*]}"
-  "${as_root[@]}" apt-get update -q
-  ((${#missing[@]} == 0)) || "${install[@]}" "${missing[@]}"
+  "${as_root[@]}" apt-get update -q || true
+  ((${#missing[@]} == 0)) || "${install[@]}" "${missing[@]}" ||
+    echo "Could not install ${missing[*]}: going on with the tools that are there."
   ((${#missing_optional[@]} == 0)) || "${install[@]}" "${missing_optional[@]}" ||
     echo "Could not install ${missing_optional[*]}: their lint tests will be skipped."
 fi
