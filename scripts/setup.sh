@@ -10,9 +10,10 @@ JOBS=${JOBS:-$(nproc)}
 # The build needs the first five; the tests the rest (dpkg-dev and file for the package).
 required=(cmake g++ make libfltk1.3-dev libpng-dev
           libgtest-dev libx11-dev xvfb xdotool x11-apps dpkg-dev file "$@")
-# The lints of the desktop entry, the manual pages and the package: their tests report
-# themselves skipped where these cannot be had.
-optional=(desktop-file-utils mandoc groff-base lintian)
+# The lints of the desktop entry, the manual pages and the package, and what the test
+# command adds in TARNBY_TEST_PACKAGES (the browser that shows the catalogue page): their
+# tests report themselves skipped where these cannot be had.
+optional=(desktop-file-utils mandoc groff-base lintian ${TARNBY_TEST_PACKAGES:-})
 
 # Prints the packages of "$@" that dpkg does not list as installed.
 missing_packages() {
@@ -55,8 +56,10 @@ elif ((${#missing[@]} + ${#missing_optional[@]})); then
   "${as_root[@]}" apt-get update -q || true
   ((${#missing[@]} == 0)) || "${install[@]}" "${missing[@]}" ||
     echo "Could not install ${missing[*]}: going on with the tools that are there."
-  ((${#missing_optional[@]} == 0)) || "${install[@]}" "${missing_optional[@]}" ||
-    echo "Could not install ${missing_optional[*]}: their lint tests will be skipped."
+  # One at a time, so that one that cannot be had keeps no other from being installed.
+  for p in "${missing_optional[@]}"; do
+    "${install[@]}" "$p" || echo "Could not install $p: the tests that need it will be skipped."
+  done
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -4,18 +4,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export JOBS=${JOBS:-$(nproc)}
-bash scripts/setup.sh
-
-# Optional: the browser in which one test shows the tile catalogue page. When Debian's
-# package cannot be had, that test says so and is skipped.
-if ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed"; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  if ! { "${as_root[@]}" apt-get update -q &&
-         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q chromium; }; then
-    echo "chromium could not be installed: the browser test of the catalogue page is skipped"
-  fi
-fi
+# Chromium shows the tile catalogue page in one test; the editor itself needs none of it.
+TARNBY_TEST_PACKAGES=chromium bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$JOBS"
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the real
