@@ -44,6 +44,9 @@ void open_command(Fl_Widget *, void *);
 void save_command(Fl_Widget *, void *);
 void save_as_command(Fl_Widget *, void *);
 void quit_command(Fl_Widget *, void *);
+// The main window's own callback, for Escape and the window system's close; like Quit it
+// asks before unsaved changes go.
+void close_command(Fl_Widget *, void *);
 void undo_command(Fl_Widget *, void *);
 void redo_command(Fl_Widget *, void *);
 void quick_start_command(Fl_Widget *, void *);

@@ -15,6 +15,14 @@
 
 char levelPath[LEVEL_PATH_SIZE];
 
+// Save treats a shorter levelPath as none and asks for a name.
+const size_t SHORTEST_LEVEL_PATH = 5;
+
+// Save and Save As: true once the level is written. Save goes through Save As when the
+// level has no path yet, and marks the level saved; Save As leaves the mark alone.
+static bool save_current_level();
+static bool save_level_as();
+
 int read_size_answer(const char *answer) {
   char *end;
   errno = 0;
@@ -63,9 +71,13 @@ static bool save_level_to(const char *path) {
   return false;
 }
 
+// The question before unsaved work goes, asked by New and before the editor closes.
+static const char UNSAVED_QUESTION[] = "Changes have been made.  Save first?";
+
 void new_map_command(Fl_Widget *, void *) {
-  if (changeCount != 0 && fl_choice("Changes have been made.  Save first?", "No", "Yes", 0))
-    save_command(0, 0);
+  // A save that was asked for and did not happen ends New: the level is still unsaved.
+  if (changeCount != 0 && fl_choice(UNSAVED_QUESTION, "No", "Yes", 0) && !save_current_level())
+    return;
   const char *answer = fl_input("What width of map?", "128");
   if (!answer) return;
   int width = read_size_answer(answer);
@@ -78,6 +90,9 @@ void new_map_command(Fl_Widget *, void *) {
              width, height);
     return;
   }
+  // The new map belongs to no file yet: its first Save asks for a name rather than
+  // writing over the level that was open before.
+  levelPath[0] = '\0';
   sync_view_controls();
   clear_history();
 }
@@ -95,24 +110,56 @@ void open_command(Fl_Widget *, void *) {
   clear_history();
 }
 
-void save_command(Fl_Widget *, void *) {
-  if (strlen(levelPath) < 5) {
-    save_as_command(0, 0);
-    return;
-  }
-  if (save_level_to(levelPath)) changeCount = 0;
+static bool save_current_level() {
+  if (strlen(levelPath) < SHORTEST_LEVEL_PATH) return save_level_as();
+  if (!save_level_to(levelPath)) return false;
+  changeCount = 0;
+  return true;
 }
 
-// Unlike Save, Save As leaves the modified mark as it was.
-void save_as_command(Fl_Widget *, void *) {
+static bool save_level_as() {
   const char *path = choose_level_file("Save As Level");
-  if (!path) return;
+  if (!path) return false;
   strcpy(levelPath, path);
-  save_level_to(levelPath);
+  return save_level_to(levelPath);
+}
+
+void save_command(Fl_Widget *, void *) {
+  save_current_level();
+}
+
+void save_as_command(Fl_Widget *, void *) {
+  save_level_as();
+}
+
+// The answers in the toolkit's button order: the first stands rightmost and is what
+// Escape and closing the question give; the second is the return button, which Enter
+// presses, so that no single key throws the level away.
+enum UnsavedAnswer { KEEP_EDITING = 0, SAVE_FIRST = 1, DISCARD_CHANGES = 2 };
+
+// Whether the level may go: nothing is unsaved, the user saved it now, or chose to
+// throw the changes away. A save that fails or is cancelled keeps it.
+static bool unsaved_work_may_go() {
+  if (changeCount == 0) return true;
+  switch (fl_choice(UNSAVED_QUESTION, "Cancel", "Save", "Don't Save")) {
+    case SAVE_FIRST:
+      return save_current_level();
+    case DISCARD_CHANGES:
+      return true;
+    case KEEP_EDITING:
+    default:
+      return false;
+  }
+}
+
+// Hiding the window ends the event loop, and so the program with status 0, once no
+// Help window is shown any more.
+void close_command(Fl_Widget *, void *) {
+  if (unsaved_work_may_go()) mainWindow->hide();
 }
 
 void quit_command(Fl_Widget *, void *) {
-  exit(1);
+  if (unsaved_work_may_go()) exit(1);
 }
 
 void undo_command(Fl_Widget *, void *) {

@@ -26,6 +26,7 @@ Fl_Double_Window *make_main_window() {
   // Its position on the screen is the window system's choice.
   mainWindow = new Fl_Double_Window(720, 553, "Tarnby Level Editor by Wexmoor");
   mainWindow->deactivate();
+  mainWindow->callback(close_command);
 
   tileSelectionGroup = new Fl_Group(10, 45, TILE_SELECTION_WIDTH, 185, "Tile Selection");
   tileSelectionGroup->box(FL_ROUNDED_BOX);

@@ -29,10 +29,10 @@ bool choose_menu_item(EditorRun &run, int menuX, int row) {
          rest_pointer(run);
 }
 
-unsigned long next_dialog(EditorRun &run) {
+unsigned long next_dialog(EditorRun &run, int timeoutMs) {
   std::vector<unsigned long> known = {run.window};
   for (;;) {
-    unsigned long w = wait_for_new_window(known);
+    unsigned long w = wait_for_new_window(known, timeoutMs);
     int width, height;
     if (w == 0 || !window_size(w, &width, &height)) return 0;
     if (height >= 60) return w;

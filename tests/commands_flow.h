@@ -27,8 +27,8 @@ bool rest_pointer(EditorRun &run);
 bool start_flow_editor(EditorRun &run, const std::string &folder = "");
 // Clicks the menu title at `menuX`, waits for its menu and clicks the item in `row`.
 bool choose_menu_item(EditorRun &run, int menuX, int row);
-// The dialog that opens next over the editor's windows; 0 when none opens.
-unsigned long next_dialog(EditorRun &run);
+// The dialog that opens next over the editor's windows; 0 when none opens in `timeoutMs`.
+unsigned long next_dialog(EditorRun &run, int timeoutMs = DEFAULT_TIMEOUT_MS);
 // Whether `dialog` is the toolkit's one-line question (fl_choice) rather than a prompt
 // with a text field: the prompt's field makes it taller.
 bool is_question(unsigned long dialog);

@@ -1,6 +1,6 @@
 // The editor's other windows and its ways out: the comments prompt, About windows closed
 // one by one, the event loop kept running by an About window after the main window has
-// closed, and Quit, which ends at once with status 1 whatever is unsaved.
+// closed, and Quit from the menu.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (Bool, None, Status) would break its headers.
 #include <X11/Xatom.h>
@@ -106,13 +106,17 @@ TEST(CommandsWindows, AboutWindowsCloseOneByOneAndKeepTheEditorRunning) {
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 
-TEST(CommandsWindows, QuitEndsAtOnceWithStatusOneWithoutAskingAboutChanges) {
+// The menu's Quit asks as Ctrl+Q does; "Don't Save" ends the editor with status 1.
+TEST(CommandsWindows, QuitFromTheMenuAsksAboutChangesAndEndsWithStatusOne) {
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run));
   ASSERT_TRUE(new_map(run, "30", "17", false));
   ASSERT_TRUE(paint_cell(run, 0, 0, 2, "Setting tile 0,0 '#'\n"));
   ASSERT_TRUE(click(run.window, FILE_MENU_X, 12) && wait_for_new_window({run.window}));
   ASSERT_TRUE(click(run.window, FILE_MENU_X, ITEM_ROW_Y[4]));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(is_question(question));
+  ASSERT_TRUE(answer_dont_save(question));
   EXPECT_EQ(wait_for_exit(run), 1);
   EXPECT_EQ(run.output, "Loading in engine settings....\nSetting tile 0,0 '#'\n");
 }

@@ -157,6 +157,7 @@ TEST(HostileCommands, APathOver255CharactersIsRefused) {
   ASSERT_TRUE(dismiss(chooser));
   EXPECT_TRUE(new_asks_first(run));
   ASSERT_TRUE(close_window(run.window));
+  ASSERT_TRUE(answer_dont_save(dialog_after(run, ""))) << "no question";
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 
@@ -230,6 +231,7 @@ TEST(HostileCommands, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved) 
   EXPECT_EQ(file_bytes(moved / "level.txt"), map_text(40, 20, {{3, 2}}));
   EXPECT_TRUE(new_asks_first(run)) << "the failed Save marked the level saved";
   ASSERT_TRUE(close_window(run.window));
+  ASSERT_TRUE(answer_dont_save(dialog_after(run, ""))) << "no question";
   EXPECT_EQ(wait_for_exit(run), 0);
   run.folder.clear();           // moved away; removed with `top`
 }
@@ -259,6 +261,7 @@ TEST(HostileCommands, ASaveThatRunsOutOfSpaceKeepsTheLevelUnsaved) {
   EXPECT_EQ(names, std::vector<std::string>{"Scenery.txt"}) << "a part-written file was left";
   EXPECT_TRUE(new_asks_first(run));
   ASSERT_TRUE(close_window(run.window));
+  ASSERT_TRUE(answer_dont_save(dialog_after(run, ""))) << "no question";
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 

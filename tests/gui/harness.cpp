@@ -495,6 +495,11 @@ bool open_level(EditorRun &run, const std::string &level) {
          wait_for_output(run, "Loaded map\n", mark) && wait_for_window_gone(chooser);
 }
 
+bool answer_dont_save(unsigned long question) {
+  return question != 0 && click(question, DONT_SAVE_X, ANSWER_Y) &&
+         wait_for_window_gone(question);
+}
+
 Pixels read_steady_pixels(unsigned long window, int x, int y, int w, int h,
                           const Pixels &before) {
   Pixels last, now;

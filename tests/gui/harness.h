@@ -124,6 +124,13 @@ bool answer_input_dialog(unsigned long dialog, const std::string &text);
 bool answer_file_chooser(unsigned long chooser, const std::string &name);
 // Opens `level` through File > Open's shortcut and its chooser; true once it is read.
 bool open_level(EditorRun &run, const std::string &level);
+// The question the editor asks before unsaved changes go (Escape, closing the main
+// window, Quit), a toolkit fl_choice: from the left "Don't Save", "Save" (the return
+// button, which Enter presses) and "Cancel" (which Escape and closing it give). Where
+// "Don't Save" stands, in the question's coordinates:
+const int DONT_SAVE_X = 230, ANSWER_Y = 68;
+// Clicks "Don't Save" in `question` and waits until it has closed.
+bool answer_dont_save(unsigned long question);
 
 // --- Pixels --------------------------------------------------------------------------
 
