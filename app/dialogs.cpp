@@ -28,7 +28,8 @@ static const char QUICK_START_TEXT[] =
 Fl_Double_Window *make_quick_start_window() {
   Fl_Double_Window *window = new Fl_Double_Window(428, 309, "Quick Start for Tarnby Ed");
   Fl_Output *text = new Fl_Output(0, 5, 425, 300);
-  text->type(FL_MULTILINE_OUTPUT);
+  // Wrapped at the field's width: the longer lines are wider than the window.
+  text->type(FL_MULTILINE_OUTPUT_WRAP);
   text->value(QUICK_START_TEXT);
   window->end();
   return window;
@@ -61,15 +62,37 @@ void about_ok_pressed(Fl_Widget *button, void *) {
   if (aboutWindow == window) aboutWindow = 0;
 }
 
+// UTF-8 bytes that continue a character (10xxxxxx) rather than begin one.
+static bool continues_character(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+static int count_characters(const char *text, size_t bytes) {
+  int count = 0;
+  for (size_t i = 0; i < bytes; i++) count += !continues_character(text[i]);
+  return count;
+}
+
+// The length of the longest start of `text` (of `length` bytes) that fits in `limit`
+// bytes and ends with a whole character.
+static size_t whole_characters_within(const char *text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  size_t end = limit;
+  while (end > 0 && continues_character(text[end])) end--;
+  return end;
+}
+
 // Comments too long for levelComments keep their beginning, and the user is told.
 void comments_pressed(Fl_Widget *, void *) {
   const char *text = fl_input("Comments for thie level", levelComments);
   if (!text) return;
   size_t length = strlen(text);
-  strncpy(levelComments, text, LEVEL_COMMENTS_SIZE - 1);
-  if (length >= LEVEL_COMMENTS_SIZE)
+  size_t kept = whole_characters_within(text, length, LEVEL_COMMENTS_SIZE - 1);
+  memcpy(levelComments, text, kept);
+  levelComments[kept] = '\0';
+  if (kept < length)
     fl_alert("The comments are %d characters long; only their first %d are kept.",
-             (int)length, LEVEL_COMMENTS_SIZE - 1);
+             count_characters(text, length), count_characters(text, kept));
 }
 
 void make_comments_button() {

@@ -2,9 +2,16 @@
 // shows (a window, a console line, a file) rather than for a fixed time.
 #include "tests/commands_flow.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <FL/x.H>  // last: Xlib's macros clash with names in the headers above
 
 const char *const FLOW_SCENERY =
     "[Sky]\nShortForm = .\nType = BackGround\nOver = 29\nDown = 9\nWidth = 0\nHeight = 0\n"
@@ -93,6 +100,46 @@ bool answer_chooser(EditorRun &run, const std::string &title, const std::string 
     if (!press_keys(chooser, "BackSpace")) return false;
   return type_text(chooser, name, 50) && press_keys(chooser, "Return") &&
          wait_for_window_gone(chooser) && rest_pointer(run);
+}
+
+// The alert's pixels, read from a timer while fl_alert runs this process's event loop
+// (which alone draws it), and the read before, to tell when the drawing has settled;
+// past the deadline the alert is closed with whatever was read last.
+static Pixels alertRead, alertReadBefore;
+static std::chrono::steady_clock::time_point alertDeadline;
+
+static void read_own_alert(void *) {
+  Fl_Window *alert = Fl::modal();
+  if (alert && alert->shown()) {
+    // Whatever this process has drawn so far is on the server before it is read back.
+    XSync(fl_display, False);
+    alertReadBefore = alertRead;
+    alertRead = read_window_pixels(fl_xid(alert), 0, 0, alert->w(), alert->h());
+    // Drawn once its black text shows: the window is bare grey before.
+    bool drawn = false;
+    for (size_t i = 0; i + 2 < alertRead.rgb.size() && !drawn; i += 3)
+      drawn = (alertRead.rgb[i] | alertRead.rgb[i + 1] | alertRead.rgb[i + 2]) == 0;
+    if ((drawn && alertRead.rgb == alertReadBefore.rgb) ||
+        std::chrono::steady_clock::now() > alertDeadline) {
+      alert->hide();
+      return;
+    }
+  }
+  Fl::repeat_timeout(0.02, read_own_alert);
+}
+
+Pixels alert_showing(const std::string &text) {
+  if (!start_xvfb()) return Pixels();
+  // The editor's show(argc, argv) loads the system's colours, which puts the grey ramp of
+  // its frames a shade away from the toolkit's built-in one: do the same here.
+  Fl::get_system_colors();
+  alertRead = alertReadBefore = Pixels();
+  alertDeadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(DEFAULT_TIMEOUT_MS);
+  Fl::add_timeout(0.02, read_own_alert);
+  fl_alert("%s", text.c_str());
+  Fl::remove_timeout(read_own_alert);
+  return alertRead;
 }
 
 std::string file_bytes(const std::string &path) {

@@ -48,6 +48,10 @@ int cell_y(int row);
 // `lastName` is the name this editor's chooser was last answered with, if any.
 bool answer_chooser(EditorRun &run, const std::string &title, const std::string &name,
                     const std::string &lastName = "");
+// The pixels of an alert (fl_alert) showing `text`, as the toolkit draws it in a window
+// of this process on the same X server: what the editor's alert must show, pixel for
+// pixel. Empty when it could not be read.
+Pixels alert_showing(const std::string &text);
 // The whole contents of `path`; "" when it cannot be read.
 std::string file_bytes(const std::string &path);
 // Waits until `path` holds exactly `bytes`.

@@ -1,12 +1,19 @@
 // The editor's other windows and its ways out: the comments prompt, About windows closed
 // one by one, the event loop kept running by an About window after the main window has
-// closed, and Quit from the menu.
+// closed, Quit from the menu, and the Quick Start text inside its window.
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Double_Window.H>
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (Bool, None, Status) would break its headers.
+#include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "tests/commands_flow.h"
 
@@ -119,4 +126,107 @@ TEST(CommandsWindows, QuitFromTheMenuAsksAboutChangesAndEndsWithStatusOne) {
   ASSERT_TRUE(answer_dont_save(question));
   EXPECT_EQ(wait_for_exit(run), 1);
   EXPECT_EQ(run.output, "Loading in engine settings....\nSetting tile 0,0 '#'\n");
+}
+
+// Comments too long to keep are cut after their last whole character, and the alert
+// counts characters, not bytes.
+TEST(CommandsWindows, CommentsAreCutAfterAWholeCharacter) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  ASSERT_TRUE(press_comments_button(run));
+  unsigned long prompt = next_dialog(run);
+  ASSERT_NE(prompt, 0ul);
+  // 1022 "x" and an "é": 1023 characters in 1024 bytes, one byte more than is kept.
+  ASSERT_TRUE(type_text(prompt, std::string(16, 'x')));
+  for (int i = 0; i < 6; i++) ASSERT_TRUE(press_keys(prompt, "ctrl+a ctrl+c End ctrl+v"));
+  ASSERT_TRUE(press_keys(prompt, "BackSpace BackSpace") && type_text(prompt, "\xc3\xa9"));
+  ASSERT_TRUE(press_keys(prompt, "Return") && wait_for_window_gone(prompt));
+  unsigned long alert = next_dialog(run);
+  ASSERT_NE(alert, 0ul);
+  Pixels expected =
+      alert_showing("The comments are 1023 characters long; only their first 1022 are kept.");
+  ASSERT_GT(expected.width, 0);
+  EXPECT_TRUE(wait_until([&] {
+    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
+  })) << "the alert does not count 1023 characters and 1022 kept";
+  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  EXPECT_EQ(offered_comments(run), std::string(1022, 'x'));
+}
+
+// `text` as the toolkit draws it in a window of this process, in its normal font, black
+// on the white of a text field, cut to the pixels that are not white.
+static Pixels text_as_drawn(const char *text) {
+  Fl::get_system_colors();  // as the editor's show(argc, argv) does
+  Fl_Double_Window window(300, 40);
+  Fl_Box box(0, 0, 300, 40, text);
+  box.box(FL_FLAT_BOX);
+  box.color(FL_BACKGROUND2_COLOR);
+  box.labelcolor(FL_FOREGROUND_COLOR);
+  box.align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+  window.end();
+  window.show();
+  // This process draws only while it handles events: pump them until the text shows
+  // and stays the same between two reads.
+  Pixels p, last;
+  wait_until([&] {
+    Fl::check();
+    last = p;
+    p = read_window_pixels(fl_xid(&window), 0, 0, 300, 40);
+    bool dark = false;
+    for (size_t i = 0; i < p.rgb.size() && !dark; i++) dark = p.rgb[i] < 64;
+    return dark && p.rgb == last.rgb;
+  });
+  window.hide();
+  Fl::flush();
+  int x0 = p.width, x1 = -1, y0 = p.height, y1 = -1;
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) {
+      const unsigned char *c = p.at(x, y);
+      if ((c[0] & c[1] & c[2]) == 255) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  Pixels cut;
+  if (x1 < 0) return cut;
+  cut.width = x1 - x0 + 1;
+  cut.height = y1 - y0 + 1;
+  for (int y = y0; y <= y1; y++) cut.rgb.insert(cut.rgb.end(), p.at(x0, y), p.at(x1 + 1, y));
+  return cut;
+}
+
+// Whether `part` appears in `whole`, pixel for pixel, anywhere.
+static bool shows(const Pixels &whole, const Pixels &part) {
+  const size_t rowBytes = 3 * part.width;
+  for (int y = 0; y + part.height <= whole.height; y++)
+    for (int x = 0; x + part.width <= whole.width; x++) {
+      int row = 0;
+      while (row < part.height &&
+             memcmp(whole.at(x, y + row), part.at(0, row), rowBytes) == 0)
+        row++;
+      if (row == part.height) return true;
+    }
+  return false;
+}
+
+// The Quick Start window keeps its size, and its text wraps inside it: the last words
+// of the two longest lines, the third and the fourth, are on the screen.
+TEST(CommandsWindows, QuickStartWrapsItsTextInsideTheWindow) {
+  ASSERT_TRUE(start_xvfb());
+  const char *lastWords[] = {"map.", "ground."};
+  std::vector<Pixels> words;
+  for (const char *w : lastWords) words.push_back(text_as_drawn(w));
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  ASSERT_TRUE(press_keys(run.window, "F1"));
+  unsigned long help = find_window("Quick Start for Tarnby Ed");
+  ASSERT_NE(help, 0ul);
+  int w = 0, h = 0;
+  ASSERT_TRUE(window_size(help, &w, &h));
+  EXPECT_EQ(w, 428);
+  EXPECT_EQ(h, 309);
+  ASSERT_TRUE(wait_for_first_frame(help));
+  Pixels shown = read_steady_pixels(help, 0, 0, w, h);
+  for (size_t i = 0; i < words.size(); i++) {
+    ASSERT_GT(words[i].width, 0) << lastWords[i];
+    EXPECT_TRUE(shows(shown, words[i])) << "\"" << lastWords[i] << "\" is not on the screen";
+  }
 }
