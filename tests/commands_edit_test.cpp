@@ -1,6 +1,7 @@
 // A level made from nothing with the real editor: New through its prompts, painting
 // with all three buttons and a drag, undo and redo by menu and by key, Save As through
-// the file chooser, reopening what was saved, and when New asks about unsaved changes.
+// the file chooser, reopening what was saved, when New asks about unsaved changes, and
+// the preview of a map with no cells.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
@@ -141,4 +142,35 @@ TEST(CommandsEdit, MakePaintUndoSaveReopen) {
   ASSERT_TRUE(close_window(run.window));
   EXPECT_EQ(wait_for_exit(run), 0);
   EXPECT_EQ(run.output, console);
+}
+
+// Whether every pixel is black.
+static bool all_black(const Pixels &p) {
+  for (unsigned char c : p.rgb)
+    if (c != 0) return false;
+  return !p.rgb.empty();
+}
+
+// New of a map with no cells shows a black preview, as beyond the edge of a smaller map,
+// and not the picture of the map before it.
+TEST(CommandsEdit, ThePreviewOfAMapWithNoCellsIsBlack) {
+  std::string folder = make_test_folder();
+  ASSERT_TRUE(copy_demo_file(folder, "gfx.png"));  // the preview draws only with a sheet
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run, folder));
+  const struct {
+    const char *width, *height;
+  } sizes[] = {{"0", "17"}, {"30", "0"}, {"0", "0"}};
+  Pixels shown;
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::string(size.width) + " x " + size.height);
+    ASSERT_TRUE(new_map(run, "30", "17", false));
+    shown = read_steady_pixels(run.window, 5, 330, 180, 190, shown);
+    ASSERT_FALSE(all_black(shown)) << "the 30 x 17 map shows nothing to replace";
+    ASSERT_TRUE(new_map(run, size.width, size.height, false));
+    shown = read_steady_pixels(run.window, 5, 330, 180, 190, shown);
+    EXPECT_TRUE(all_black(shown));
+  }
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
 }

@@ -14,8 +14,9 @@ Fl_Preview_Map::Fl_Preview_Map(int X, int Y, int W, int H, const char *label)
 
 void Fl_Preview_Map::draw() {
   const SheetImage sheet = sprite_sheet_image();
-  if (levelMap.width <= 0 || levelMap.height <= 0 || !levelMap.graphicGrid || !sheet.pixels)
-    return;
+  // Before the first level there is nothing to show; a map of no cells shows black,
+  // like the part of the widget beyond a smaller map.
+  if (!levelMap.graphicGrid || !sheet.pixels) return;
   // The part of the widget's picture inside the clip (all of it after a whole redraw),
   // black beyond a smaller map: the same pixels as a black fill under the map's own, in
   // one image, so that a redraw costs what the widget's size costs and no more or less
