@@ -9,8 +9,27 @@
 benchmark::internal::Benchmark *add_benchmark(const char *name,
                                               void (*fn)(benchmark::State &));
 
+// One figure that a ratio target can take: `prepare` makes the state its steps need
+// (untimed, and again whenever the other side of a ratio has run in between); one
+// `step` is one iteration.
+struct Work {
+  const char *name;             // "work/size", as the benchmark table shows it
+  void (*prepare)();
+  void (*step)();
+};
+
+// Registers `work` under its name: prepared once, then stepped.
+void add_benchmark(const Work &work);
+// Ends the bench with `why` on standard error and exit status 1.
+[[noreturn]] void fail_bench(const char *why);
+
 void register_level_benchmarks();
 // Needs the shown main window: the views draw into it.
 void register_view_benchmarks();
+
+// The figures the targets set side by side.
+extern const Work viewRedraw, viewFloor, preview180x190, preview4096;
+extern const Work paint128, paint4096, paintWhole128;
+extern const Work saveLevel, saveFloor, undo10000, undo100000;
 
 #endif

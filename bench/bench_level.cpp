@@ -1,5 +1,5 @@
 // The level model's benchmarks: saving beside the cost of writing the same bytes
-// plainly, undo of large groups, one record per paint, and the two readers.
+// plainly, undo and redo of large groups, one record per paint, and the two readers.
 #include <cstdio>
 #include <vector>
 
@@ -10,15 +10,13 @@
 
 static const int SAVE_SIZE = 1024;
 
-static void save_map(benchmark::State &state) {
-  use_painted_map(SAVE_SIZE, SAVE_SIZE);
-  for (auto _ : state) {
-    if (!save_level("saved.txt")) {
-      state.SkipWithError("save_level failed");
-      break;
-    }
-  }
+static void use_save_map() { use_painted_map(SAVE_SIZE, SAVE_SIZE); }
+
+static void save_map() {
+  if (!save_level("saved.txt")) fail_bench("save_level failed");
 }
+
+const Work saveLevel = {"save_level/1024x1024", use_save_map, save_map};
 
 static std::vector<char> read_file(const char *path) {
   std::vector<char> bytes;
@@ -32,48 +30,43 @@ static std::vector<char> read_file(const char *path) {
 }
 
 // What a save cannot beat: the bytes save_level wrote, in one fwrite, then a rename.
-static void save_floor(benchmark::State &state) {
-  use_painted_map(SAVE_SIZE, SAVE_SIZE);
-  std::vector<char> bytes;
-  if (save_level("saved.txt")) bytes = read_file("saved.txt");
-  if (bytes.size() != static_cast<size_t>(SAVE_SIZE) * (SAVE_SIZE + 1)) {
-    state.SkipWithError("no saved level to copy");
-    return;
-  }
-  for (auto _ : state) {
-    FILE *out = fopen("floor.tmp", "w");
-    bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    written = out && fclose(out) == 0 && written;
-    if (!written || rename("floor.tmp", "floor.txt") != 0) {
-      state.SkipWithError("writing the floor's file failed");
-      break;
-    }
-  }
+static std::vector<char> savedBytes;
+
+static void use_saved_bytes() {
+  use_save_map();
+  save_map();
+  savedBytes = read_file("saved.txt");
+  if (savedBytes.size() != static_cast<size_t>(SAVE_SIZE) * (SAVE_SIZE + 1))
+    fail_bench("no saved level to copy");
 }
 
-// One group of `records` single-cell paints; each iteration undoes it whole, and the
-// redo that puts it back is not timed.
-static void undo_group(benchmark::State &state, int records) {
-  use_painted_map(SAVE_SIZE, SAVE_SIZE);
-  for (int k = 0; k < records; k++) {
-    int x = k % SAVE_SIZE, y = k / SAVE_SIZE % SAVE_SIZE;
-    paint_tile(x, y, PAINT_ENTRY);
-  }
-  for (auto _ : state) {
-    undo_edits();
-    state.PauseTiming();
-    if (redoStack.size() != static_cast<size_t>(records)) {
-      state.SkipWithError("undo did not take the whole group");
-      break;
-    }
-    redo_edits();
-    state.ResumeTiming();
-  }
-  clear_history();
+static void write_floor() {
+  FILE *out = fopen("floor.tmp", "w");
+  bool written = out && fwrite(savedBytes.data(), 1, savedBytes.size(), out) == savedBytes.size();
+  written = out && fclose(out) == 0 && written;
+  if (!written || rename("floor.tmp", "floor.txt") != 0) fail_bench("writing the floor's file failed");
 }
 
-static void undo_10000(benchmark::State &state) { undo_group(state, 10000); }
-static void undo_100000(benchmark::State &state) { undo_group(state, 100000); }
+const Work saveFloor = {"save_floor_fwrite_rename/1024x1024", use_saved_bytes, write_floor};
+
+// One group of `records` single-cell paints; each iteration undoes it whole and redoes
+// it, so that the next iteration finds it again.
+template <int RECORDS>
+static void paint_group() {
+  use_painted_map(SAVE_SIZE, SAVE_SIZE);
+  for (int k = 0; k < RECORDS; k++) paint_tile(k % SAVE_SIZE, k / SAVE_SIZE % SAVE_SIZE, PAINT_ENTRY);
+}
+
+template <int RECORDS>
+static void undo_and_redo() {
+  undo_edits();
+  if (redoStack.size() != static_cast<size_t>(RECORDS)) fail_bench("undo did not take the whole group");
+  redo_edits();
+}
+
+const Work undo10000 = {"undo_redo_edits/10000_records", paint_group<10000>, undo_and_redo<10000>};
+const Work undo100000 = {"undo_redo_edits/100000_records", paint_group<100000>,
+                         undo_and_redo<100000>};
 
 // One record_edit a call; the history is emptied, untimed, before it grows large.
 static void record_block(benchmark::State &state, int size) {
@@ -124,10 +117,7 @@ static void load_map(benchmark::State &state) {
 }
 
 void register_level_benchmarks() {
-  add_benchmark("save_level/1024x1024", save_map);
-  add_benchmark("save_floor_fwrite_rename/1024x1024", save_floor);
-  add_benchmark("undo_edits/10000_records", undo_10000);
-  add_benchmark("undo_edits/100000_records", undo_100000);
+  for (const Work *work : {&saveLevel, &saveFloor, &undo10000, &undo100000}) add_benchmark(*work);
   add_benchmark("record_edit/1x1", record_1x1)->Unit(benchmark::kNanosecond);
   add_benchmark("record_edit/3x3", record_3x3)->Unit(benchmark::kNanosecond);
   add_benchmark("load_scenery/256_sections", load_settings);

@@ -1,12 +1,15 @@
 // The bench program: writes its own demo data, starts a private X server, builds the
 // editor's main window as the editor does, runs every benchmark, and then judges the
-// targets, each a ratio of two figures of this same run (absolute times drift between
-// machines and loads; ratios do not). Exits 1 when a target is missed.
+// targets: ratios of two figures measured interleaved in this same run (absolute times
+// drift between machines and loads; ratios do not), each over three runs in a row, and
+// the bytes a paint sends to the X server. Exits 1 when a target is missed.
 #include <FL/Fl.H>
+#include <sched.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "app/app.h"
 #include "bench/bench.h"
 #include "bench/fixture.h"
+#include "bench/ratios.h"
 #include "catalogue/catalogue.h"
 #include "tests/gui/xvfb.h"
 #include "views/views.h"
@@ -23,27 +27,43 @@ benchmark::internal::Benchmark *add_benchmark(const char *name,
   return benchmark::RegisterBenchmark(name, fn)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
+void add_benchmark(const Work &work) {
+  const Work *w = &work;
+  benchmark::RegisterBenchmark(work.name, [w](benchmark::State &state) {
+    w->prepare();
+    for (auto _ : state) w->step();
+  })->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+void fail_bench(const char *why) {
+  fprintf(stderr, "bench: %s\n", why);
+  exit(1);
+}
+
 namespace {
 
 struct Target {
   const char *what;
-  const char *measured;         // benchmark names
-  const char *base;
+  const Work &measured, &base;
+  Measure measure;
   double limit;                 // measured / base may be at most this
 };
 
 const Target TARGETS[] = {
-    {"view redraw / fl_draw_image floor", "view_redraw/480x272",
-     "view_floor_fl_draw_image/480x272", 1.5},
-    {"preview 4096x4096 / preview 180x190", "preview_redraw/4096x4096", "preview_redraw/180x190",
-     1.2},
-    {"paint 4096x4096 / paint 128x128", "paint_event_drag/4096x4096", "paint_event_drag/128x128",
-     1.2},
-    {"paint 4096x4096 / view redraw", "paint_event_drag/4096x4096", "view_redraw/480x272", 2.0},
-    {"save / fwrite+rename floor", "save_level/1024x1024", "save_floor_fwrite_rename/1024x1024",
-     2.0},
-    {"undo 100000 / undo 10000", "undo_edits/100000_records", "undo_edits/10000_records", 12.0},
+    {"view redraw / fl_draw_image floor", viewRedraw, viewFloor, WALL_TIME, 1.5},
+    {"preview 4096x4096 / preview 180x190", preview4096, preview180x190, WALL_TIME, 1.2},
+    {"paint 4096x4096 / paint 128x128", paint4096, paint128, WALL_TIME, 1.1},
+    {"paint 4096x4096 / view redraw", paint4096, viewRedraw, WALL_TIME, 2.0},
+    {"paint / paint redrawing whole, CPU", paint128, paintWhole128, EDITOR_AND_SERVER_CPU, 0.3},
+    {"save / fwrite+rename floor", saveLevel, saveFloor, WALL_TIME, 2.0},
+    {"undo+redo 100000 / 10000", undo100000, undo10000, WALL_TIME, 12.0},
 };
+
+const int RUNS = 3;                   // a target is met when all three runs meet it
+const int REPETITIONS = 41;           // a side's turns in one run
+const double REPETITION_SECONDS = 0.01;
+const int BYTES_STEPS = 1000;
+const double BYTES_PER_PAINT_LIMIT = 2048;
 
 // The console's own output stream, kept apart from standard output, which carries the
 // editor's console lines into a file.
@@ -71,55 +91,112 @@ private:
   int fd_;
 };
 
-// Shows and keeps the figure each target is judged by: the median when repetitions are
-// asked for, else the one run (failed runs are shown with their error, and not kept).
-// Times are kept in seconds per iteration.
-class KeepingReporter : public benchmark::ConsoleReporter {
+// Shows the figure of each benchmark: the median when repetitions are asked for, else
+// the one run (failed runs are shown with their error).
+class MedianReporter : public benchmark::ConsoleReporter {
 public:
   // No colour codes: the table is read from files and pasted into documents.
-  KeepingReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> seconds;
+  MedianReporter() : ConsoleReporter(OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run> &runs) override {
     std::vector<Run> shown;
     for (const Run &run : runs)
       if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") shown.push_back(run);
     ConsoleReporter::ReportRuns(shown);
-    for (const Run &run : shown)
-      if (!run.error_occurred)
-        seconds[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
 };
 
-// Prints the targets as a table; returns the number missed (a target whose figures were
-// not both measured, as under a filter, is shown but not counted).
-int judge_targets(const std::map<std::string, double> &seconds, std::ostream &out) {
-  int missed = 0;
-  char line[256];
-  snprintf(line, sizeof line, "\n%-38s %12s %12s %7s %6s  %s\n", "Target", "measured us", "base us",
-           "ratio", "limit", "result");
-  out << line;
-  for (const Target &t : TARGETS) {
-    auto m = seconds.find(t.measured), b = seconds.find(t.base);
-    if (m == seconds.end() || b == seconds.end()) {
-      snprintf(line, sizeof line, "%-38s %12s %12s %7s %6.1f  not run\n", t.what, "-", "-", "-",
-               t.limit);
-    } else {
-      double ratio = m->second / b->second;
-      bool met = ratio <= t.limit;
-      missed += !met;
-      snprintf(line, sizeof line, "%-38s %12.2f %12.2f %7.3f %6.1f  %s\n", t.what, m->second * 1e6,
-               b->second * 1e6, ratio, t.limit, met ? "met" : "MISSED");
-    }
-    out << line;
+// The load averages over 1, 5 and 15 minutes, as uptime shows them.
+std::string load_average() {
+  double one = 0, five = 0, fifteen = 0;
+  if (FILE *in = fopen("/proc/loadavg", "r")) {
+    if (fscanf(in, "%lf %lf %lf", &one, &five, &fifteen) != 3) one = five = fifteen = 0;
+    fclose(in);
   }
+  char text[64];
+  snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
+  return text;
+}
+
+void print(std::ostream &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void print(std::ostream &out, const char *format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  out << line;
+}
+
+void print_side(std::ostream &out, const char *name, const SideFigures &f) {
+  print(out, "    %-36s %10.2f %10.2f %10.2f\n", name, f.wall * 1e6, f.editorCpu * 1e6,
+        f.serverCpu * 1e6);
+}
+
+// Runs every ratio target RUNS times and prints each run's ratio with its spread and the
+// sides' figures; returns the number of targets missed in any run.
+int judge_ratios(std::ostream &out) {
+  print(out, "\nRatios: %d runs, each of %d turns a side of about %.0f ms, A, B, A, B, ...; load "
+             "average %s\n",
+        RUNS, REPETITIONS, REPETITION_SECONDS * 1e3, load_average().c_str());
+  print(out, "%-38s %3s %7s %15s %6s  %s\n", "Target", "run", "ratio", "spread p10-p90", "limit",
+        "result");
+  int missed = 0;
+  for (const Target &t : TARGETS) {
+    bool met = true;
+    std::vector<RatioRun> runs;
+    for (int r = 0; r < RUNS; r++) {
+      runs.push_back(run_ratio(t.measured, t.base, t.measure, REPETITIONS, REPETITION_SECONDS));
+      const RatioRun &run = runs.back();
+      met = met && run.ratio <= t.limit;
+      print(out, "%-38s %3d %7.3f %7.3f-%-7.3f %6.1f  %s\n", r == 0 ? t.what : "", r + 1, run.ratio,
+            run.low, run.high, t.limit, run.ratio <= t.limit ? "met" : "MISSED");
+    }
+    print(out, "    %-36s %10s %10s %10s  (medians, us per iteration, run %d)\n", "", "wall",
+          "editor CPU", "X CPU", RUNS);
+    print_side(out, t.measured.name, runs.back().measured);
+    print_side(out, t.base.name, runs.back().base);
+    missed += !met;
+  }
+  print(out, "Load average after the ratios: %s\n", load_average().c_str());
   return missed;
 }
 
-int fail(const char *message) {
-  fprintf(stderr, "bench: %s\n", message);
-  return 1;
+int judge_bytes(std::ostream &out) {
+  const double paint = bytes_per_step(paint128, BYTES_STEPS);
+  const double whole = bytes_per_step(paintWhole128, BYTES_STEPS);
+  print(out, "\nBytes sent to the X server per 1x1 paint event (%d events): %.0f (at most %.0f: "
+             "%s); with both views redrawn whole: %.0f\n",
+        BYTES_STEPS, paint, BYTES_PER_PAINT_LIMIT, paint <= BYTES_PER_PAINT_LIMIT ? "met" : "MISSED",
+        whole);
+  return paint <= BYTES_PER_PAINT_LIMIT ? 0 : 1;
+}
+
+// The cores named by BENCH_CPUS ("3,7"), else the last two this process may run on.
+std::vector<int> bench_cpus() {
+  std::vector<int> cpus;
+  if (const char *given = getenv("BENCH_CPUS")) {
+    for (const char *p = given; *p;) {
+      char *end;
+      long cpu = strtol(p, &end, 10);
+      if (end == p) break;
+      cpus.push_back(static_cast<int>(cpu));
+      p = *end == ',' ? end + 1 : end;
+    }
+    return cpus;
+  }
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.size() < 2; cpu--)
+    if (CPU_ISSET(cpu, &allowed)) cpus.insert(cpus.begin(), cpu);
+  return cpus;
+}
+
+bool pin(pid_t pid, int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(pid, sizeof set, &set) == 0;
 }
 
 }  // namespace
@@ -131,15 +208,22 @@ int main(int argc, char **argv) {
   DescriptorBuffer consoleBuffer(divert_console());
   std::ostream console(&consoleBuffer);
   console << "Bench data and the editor's console lines: " << folder << "\n";
-  if (!start_xvfb()) return fail("no X server");
+  // The bench on the first core, its X server (which inherits it) on the second.
+  std::vector<int> cpus = bench_cpus();
+  if (cpus.empty() || !pin(0, cpus.front())) fail_bench("cannot pin the bench to a core");
+  if (!start_xvfb()) fail_bench("no X server");
+  if (!pin(xvfb_pid(), cpus.back())) fail_bench("cannot pin the X server to a core");
+  count_server_cpu(xvfb_pid());
+  print(console, "Bench on CPU %d, its X server on CPU %d; load average %s\n", cpus.front(),
+        cpus.back(), load_average().c_str());
 
   load_scenery();
-  if (tileCatalogue.lastEntry != BENCH_SECTIONS - 1) return fail("Scenery.txt did not load");
+  if (tileCatalogue.lastEntry != BENCH_SECTIONS - 1) fail_bench("Scenery.txt did not load");
   load_sprite_sheet();
-  if (!sprite_sheet_image().pixels) return fail("gfx.png did not load");
+  if (!sprite_sheet_image().pixels) fail_bench("gfx.png did not load");
   Fl_Double_Window *window = make_main_window();
   window->end();
-  if (!editorMap || !previewMap) return fail("the main window has no map views");
+  if (!editorMap || !previewMap) fail_bench("the main window has no map views");
   window->show();
   // Until its first expose the toolkit's flush skips the window, and drawing into an
   // unmapped window costs nothing: either would make every figure a lie.
@@ -148,10 +232,12 @@ int main(int argc, char **argv) {
 
   register_level_benchmarks();
   register_view_benchmarks();
-  KeepingReporter reporter;
+  MedianReporter reporter;
   reporter.SetOutputStream(&console);
   reporter.SetErrorStream(&console);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return judge_targets(reporter.seconds, console) ? 1 : 0;
+  int missed = judge_ratios(console);
+  missed += judge_bytes(console);
+  return missed ? 1 : 0;
 }

@@ -125,15 +125,36 @@ static std::vector<int> single_cell_entries() {
   return entries;
 }
 
-static const int *paintedGrid;  // the grid use_painted_map last painted
+// Every painted map made so far, kept so that the two sides of a ratio can take turns
+// on their own maps without painting them afresh each time.
+static std::vector<LevelMap> paintedMaps;
 
-void forget_painted_map() { paintedGrid = nullptr; }
+static std::vector<LevelMap>::iterator painted_map_in_use() {
+  for (auto m = paintedMaps.begin(); m != paintedMaps.end(); ++m)
+    if (m->graphicGrid == levelMap.graphicGrid && levelMap.graphicGrid) return m;
+  return paintedMaps.end();
+}
+
+void forget_painted_map() {
+  auto m = painted_map_in_use();
+  if (m != paintedMaps.end()) paintedMaps.erase(m);
+}
+
+static void put_view_in_the_middle() {
+  levelMap.viewColumn = (levelMap.width - SCREEN_COLUMNS) / 2 > 0 ? (levelMap.width - SCREEN_COLUMNS) / 2 : 0;
+  levelMap.viewRow = (levelMap.height - SCREEN_ROWS) / 2 > 0 ? (levelMap.height - SCREEN_ROWS) / 2 : 0;
+}
 
 void use_painted_map(int width, int height) {
   clear_history();
-  if (paintedGrid && paintedGrid == levelMap.graphicGrid && levelMap.width == width &&
-      levelMap.height == height)
-    return;
+  for (const LevelMap &m : paintedMaps)
+    if (m.width == width && m.height == height) {
+      levelMap = m;
+      put_view_in_the_middle();
+      return;
+    }
+  // A kept map stays kept: create_level must not free it.
+  if (painted_map_in_use() != paintedMaps.end()) levelMap = LevelMap{};
   if (!create_level(width, height)) give_up("create_level");
   std::vector<int> entries = single_cell_entries();
   if (entries.empty()) {
@@ -143,7 +164,6 @@ void use_painted_map(int width, int height) {
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++)
       place_tile(x, y, entries[(x * 31 + y * 17) % entries.size()]);
-  levelMap.viewColumn = (width - SCREEN_COLUMNS) / 2 > 0 ? (width - SCREEN_COLUMNS) / 2 : 0;
-  levelMap.viewRow = (height - SCREEN_ROWS) / 2 > 0 ? (height - SCREEN_ROWS) / 2 : 0;
-  paintedGrid = levelMap.graphicGrid;
+  put_view_in_the_middle();
+  paintedMaps.push_back(levelMap);
 }

@@ -23,10 +23,12 @@ int divert_console();
 void empty_console();
 
 // Makes the level a width x height map painted with single-cell tiles of varied
-// graphics, with the view origin near its middle; keeps the current map when it
-// already is such a map (painting on it since is fine). Clears the edit history.
+// graphics, with the view origin near its middle. Each size is painted once and kept
+// (painting on it since is fine), so sides of a ratio can take turns on their own
+// maps. Clears the edit history.
 void use_painted_map(int width, int height);
-// Said by whatever replaces the map some other way, so the next use paints afresh.
+// Said before whatever replaces or changes the map in use some other way: the map is
+// no longer kept (a replacement may free it), and the next use of its size paints afresh.
 void forget_painted_map();
 
 #endif

@@ -3,6 +3,8 @@
 # the set-up's packages, builds a Release tree in build-release/, and runs both programs
 # (each starts its own Xvfb). Exits 1 when a target is missed. Extra arguments go to the
 # benchmark program (e.g. --benchmark_filter=save). JOBS caps the parallel build jobs.
+# BENCH_CPUS=3,7 pins the bench to core 3 and its X server to core 7 (by default the
+# last two cores it may use).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export JOBS=${JOBS:-$(nproc)}

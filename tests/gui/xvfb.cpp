@@ -14,6 +14,8 @@
 
 static pid_t xvfbPid;           // 0 while no server runs
 
+pid_t xvfb_pid() { return xvfbPid; }
+
 static void stop_xvfb() {
   if (xvfbPid <= 0) return;
   kill(xvfbPid, SIGTERM);

@@ -3,11 +3,15 @@
 #ifndef TARNBY_TESTS_XVFB_H
 #define TARNBY_TESTS_XVFB_H
 
+#include <sys/types.h>
+
 // Starts `Xvfb -displayfd ... -screen 0 1024x768x24 -nolisten tcp` on a free display,
 // waits until it accepts connections and sets DISPLAY for this process (and so for
 // every program it starts). The server is killed when this process exits, or dies
 // with it. A second call reuses the running server. Returns false, with a message on
 // standard error, when no server could be started within 10 seconds.
 bool start_xvfb();
+// The process id of the server start_xvfb started; 0 while none runs.
+pid_t xvfb_pid();
 
 #endif

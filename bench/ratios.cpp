@@ -1,0 +1,132 @@
+// The interleaved runner: clocks for wall time, this process's CPU and the X server's
+// CPU, read once at each end of a repetition so that reading them costs the figures
+// nothing measurable.
+#include "bench/ratios.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+static pid_t serverPid;
+
+void count_server_cpu(pid_t server) { serverPid = server; }
+
+static double clock_seconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The first field of /proc/PID/schedstat: nanoseconds the task has run on a CPU, the
+// finest figure the kernel keeps (its /proc stat counts whole clock ticks).
+static double server_seconds() {
+  if (serverPid <= 0) return 0;
+  std::string path = "/proc/" + std::to_string(serverPid) + "/schedstat";
+  FILE *in = fopen(path.c_str(), "r");
+  unsigned long long ns = 0;
+  if (in) {
+    if (fscanf(in, "%llu", &ns) != 1) ns = 0;
+    fclose(in);
+  }
+  return ns * 1e-9;
+}
+
+static SideFigures read_clocks() {
+  return {clock_seconds(CLOCK_MONOTONIC), clock_seconds(CLOCK_PROCESS_CPUTIME_ID), server_seconds()};
+}
+
+// One repetition of `steps` steps, prepared first; figures per step.
+static SideFigures repeat(const Work &work, long steps) {
+  work.prepare();
+  SideFigures start = read_clocks();
+  for (long k = 0; k < steps; k++) work.step();
+  SideFigures end = read_clocks();
+  return {(end.wall - start.wall) / steps, (end.editorCpu - start.editorCpu) / steps,
+          (end.serverCpu - start.serverCpu) / steps};
+}
+
+// How many steps of `work` fill about `seconds`, at least one.
+static long steps_for(const Work &work, double seconds) {
+  work.prepare();
+  const double start = clock_seconds(CLOCK_MONOTONIC);
+  long steps = 0;
+  do {
+    work.step();
+    steps++;
+  } while (clock_seconds(CLOCK_MONOTONIC) - start < seconds);
+  return steps;
+}
+
+static double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+static double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * (v.size() - 1) + 0.5)];
+}
+
+static double measured_by(const SideFigures &f, Measure measure) {
+  return measure == WALL_TIME ? f.wall : f.editorCpu + f.serverCpu;
+}
+
+static SideFigures medians(const std::vector<SideFigures> &samples) {
+  std::vector<double> wall, editor, server;
+  for (const SideFigures &s : samples) {
+    wall.push_back(s.wall);
+    editor.push_back(s.editorCpu);
+    server.push_back(s.serverCpu);
+  }
+  return {median(wall), median(editor), median(server)};
+}
+
+RatioRun run_ratio(const Work &measured, const Work &base, Measure measure, int repetitions,
+                   double seconds) {
+  const long measuredSteps = steps_for(measured, seconds), baseSteps = steps_for(base, seconds);
+  std::vector<SideFigures> a, b;
+  std::vector<double> ratios;
+  for (int r = 0; r < repetitions; r++) {
+    a.push_back(repeat(measured, measuredSteps));
+    b.push_back(repeat(base, baseSteps));
+    ratios.push_back(measured_by(a.back(), measure) / measured_by(b.back(), measure));
+  }
+  RatioRun run;
+  run.measured = medians(a);
+  run.base = medians(b);
+  run.ratio = measured_by(run.measured, measure) / measured_by(run.base, measure);
+  run.low = percentile(ratios, 0.1);
+  run.high = percentile(ratios, 0.9);
+  return run;
+}
+
+// The "wchar:" line of /proc/self/io: every byte this process has handed to write and
+// its kin, the X connection's included.
+static long long bytes_written() {
+  FILE *in = fopen("/proc/self/io", "r");
+  long long bytes = -1;
+  char line[128];
+  while (in && fgets(line, sizeof line, in))
+    if (sscanf(line, "wchar: %lld", &bytes) == 1) break;
+  if (in) fclose(in);
+  return bytes;
+}
+
+static long long console_size() {
+  fflush(stdout);
+  return ftell(stdout);
+}
+
+double bytes_per_step(const Work &work, int steps) {
+  work.prepare();
+  // The console is flushed before each count of what was written, so its bytes are
+  // counted on both sides of the difference or on neither.
+  const long long console = console_size(), written = bytes_written();
+  for (int k = 0; k < steps; k++) work.step();
+  const long long consoleGrew = console_size() - console;
+  return static_cast<double>(bytes_written() - written - consoleGrew) / steps;
+}
