@@ -140,6 +140,8 @@ void forget_painted_map() {
   if (m != paintedMaps.end()) paintedMaps.erase(m);
 }
 
+static void paint_varied_cells(const CellArea &cells);
+
 static void put_view_in_the_middle() {
   levelMap.viewColumn = (levelMap.width - SCREEN_COLUMNS) / 2 > 0 ? (levelMap.width - SCREEN_COLUMNS) / 2 : 0;
   levelMap.viewRow = (levelMap.height - SCREEN_ROWS) / 2 > 0 ? (levelMap.height - SCREEN_ROWS) / 2 : 0;
@@ -151,19 +153,27 @@ void use_painted_map(int width, int height) {
     if (m.width == width && m.height == height) {
       levelMap = m;
       put_view_in_the_middle();
+      // The paint benchmarks paint over the visible cells; a view that showed one
+      // graphic would compose it once and copy it, so its varied tiles are laid again.
+      paint_varied_cells({levelMap.viewColumn, levelMap.viewRow, SCREEN_COLUMNS, SCREEN_ROWS});
       return;
     }
   // A kept map stays kept: create_level must not free it.
   if (painted_map_in_use() != paintedMaps.end()) levelMap = LevelMap{};
   if (!create_level(width, height)) give_up("create_level");
+  paint_varied_cells({0, 0, width, height});
+  put_view_in_the_middle();
+  paintedMaps.push_back(levelMap);
+}
+
+// Lays the varied single-cell tiles of a painted map into `cells`.
+static void paint_varied_cells(const CellArea &cells) {
   std::vector<int> entries = single_cell_entries();
   if (entries.empty()) {
     fprintf(stderr, "the catalogue has no single-cell tile\n");
     exit(1);
   }
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++)
+  for (int y = cells.y; y < cells.y + cells.height; y++)
+    for (int x = cells.x; x < cells.x + cells.width; x++)
       place_tile(x, y, entries[(x * 31 + y * 17) % entries.size()]);
-  put_view_in_the_middle();
-  paintedMaps.push_back(levelMap);
 }

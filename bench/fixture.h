@@ -23,9 +23,9 @@ int divert_console();
 void empty_console();
 
 // Makes the level a width x height map painted with single-cell tiles of varied
-// graphics, with the view origin near its middle. Each size is painted once and kept
-// (painting on it since is fine), so sides of a ratio can take turns on their own
-// maps. Clears the edit history.
+// graphics, with the view origin near its middle. Each size is painted once and kept,
+// so sides of a ratio can take turns on their own maps; painting on it since is fine
+// (the visible cells are laid afresh at each use). Clears the edit history.
 void use_painted_map(int width, int height);
 // Said before whatever replaces or changes the map in use some other way: the map is
 // no longer kept (a replacement may free it), and the next use of its size paints afresh.
