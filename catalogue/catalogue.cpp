@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue/regular_file.h"
+
 TileCatalogue tileCatalogue;
 
 namespace {
@@ -181,7 +183,8 @@ void parse_scenery(FILE *in, SceneryObserver observe, void *context) {
 
 void load_scenery() {
   if (tileCatalogue.lastEntry > 0) return;
-  FILE *in = fopen("Scenery.txt", "r");
+  // A FIFO, a device or a folder of that name is no settings file, and is not waited for.
+  FILE *in = open_regular_file("Scenery.txt");
   printf("Loading in engine settings....\n");
   if (!in) {
     printf("No scenery.txt config file.  That's no fun\n");

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/regular_file.h"
 
 const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT] = {
   {START_POINT_CHAR, true, NO_FIXED_GRAPHIC}, {'u', false, 2201}, {'v', false, 2119},
@@ -75,38 +76,37 @@ static void read_cell(int p, int r, char c) {
   levelMap.graphicGrid[cell] = graphic;
 }
 
-// The length of a line without its line end (LF, or CR LF); zero bytes stay in.
-static size_t row_length(const char *line, size_t length) {
-  if (length > 0 && line[length - 1] == '\n') length--;
-  if (length > 0 && line[length - 1] == '\r') length--;
-  return length;
+// Reads the next line of `in` into row r: its first SCREEN_COLUMNS characters are
+// cells, the rest is passed over unstored up to the line end (LF, or CR LF; a CR just
+// before the end of the file ends the line too), so a line of any length costs no
+// memory. Zero bytes are cells. False at the end of the file, before any character.
+static bool read_row(FILE *in, int r) {
+  int c = getc(in);
+  if (c == EOF) return false;
+  for (int p = 0; c != EOF && c != '\n'; c = getc(in)) {
+    if (c == '\r') {
+      int next = getc(in);
+      if (next == '\n' || next == EOF) break;
+      ungetc(next, in);
+    }
+    if (p < SCREEN_COLUMNS) read_cell(p++, r, (char)c);
+  }
+  return true;
 }
 
 bool load_level(const char *path) {
   printf("Locating map '%s'\n", path);
-  FILE *in = fopen(path, "r");
+  // Anything but a regular file (a folder, a device, a FIFO) counts as a file that
+  // does not open, so the map in memory is kept; none of them is waited for.
+  FILE *in = open_regular_file(path);
   if (!in) return false;
-  // A folder opens for reading here but holds no level: it counts as a file that
-  // does not open, so the map in memory is kept.
-  struct stat st;
-  if (fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) {
-    fclose(in);
-    return false;
-  }
   printf("Loading map...\n");
   if (!create_level(SCREEN_COLUMNS, SCREEN_ROWS)) {
     fclose(in);
     return false;
   }
-  char *line = nullptr;
-  size_t capacity = 0;
-  ssize_t read;
-  // getline takes each line whole however long, so a wide line stays one row.
-  for (int r = 0; r < SCREEN_ROWS && (read = getline(&line, &capacity, in)) >= 0; r++) {
-    size_t length = row_length(line, (size_t)read);
-    for (size_t p = 0; p < length && p < (size_t)SCREEN_COLUMNS; p++) read_cell((int)p, r, line[p]);
-  }
-  free(line);
+  int r = 0;
+  while (r < SCREEN_ROWS && read_row(in, r)) r++;
   fclose(in);
   printf("Loaded map\n");
   return true;

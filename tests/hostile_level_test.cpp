@@ -5,6 +5,7 @@
 // hostile command tests.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -99,18 +100,24 @@ TEST(HostileLevel, PaintsTilesAtTheEndsOfAnInt) {
   EXPECT_EQ(map.graphics[0], 0) << "a tile -4 cells high covers no cell";
 }
 
-// A folder opens for reading on this system, but is no level: the map in memory (maybe
-// unsaved work) stays as it was, and nothing past the first line is printed.
-TEST(HostileLevel, AFolderIsNoLevelFile) {
+// A folder opens for reading on this system, a FIFO opens for a read that waits for a
+// writer, a device never ends: none is a level. The map in memory (maybe unsaved work)
+// stays as it was, and nothing past the first line is printed.
+TEST(HostileLevel, FilesThatAreNotRegularAreNoLevelFiles) {
   set_hostile_catalogue();
   Folder folder;
+  const std::string fifo = folder.path + "/fifo.txt", zero = folder.path + "/zero.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   ASSERT_TRUE(create_level(40, 20));
   place_tile(3, 4, GROUND);
   MapCells before = map_cells();
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(load_level(folder.path.c_str()));
-  EXPECT_EQ("Locating map '" + folder.path + "'\n", testing::internal::GetCapturedStdout());
-  EXPECT_TRUE(map_cells() == before);
+  for (const std::string &path : {folder.path, fifo, zero}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(load_level(path.c_str())) << path;
+    EXPECT_EQ("Locating map '" + path + "'\n", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(map_cells() == before) << path;
+  }
 }
 
 }  // namespace

@@ -145,6 +145,10 @@ TEST(LevelToolCheck, FilesThatCannotBeRead) {
   write_file(folder + "/clean.txt", "M\n");
   write_file(folder + "/start.txt", "..\n");
   mkdir((folder + "/folder.txt").c_str(), 0755);
+  mkfifo((folder + "/fifo.txt").c_str(), 0644);
+  symlink("/dev/zero", (folder + "/zero.txt").c_str());
+  mkdir((folder + "/fifo-assets").c_str(), 0755);
+  mkfifo((folder + "/fifo-assets/Scenery.txt").c_str(), 0644);
   const std::string with = "--assets '" + assets() + "' ";
   const FailureCase cases[] = {
       {"no catalogue in the working directory", "clean.txt", "",
@@ -156,6 +160,11 @@ TEST(LevelToolCheck, FilesThatCannotBeRead) {
        "tarnby-level: cannot read 'missing.txt': No such file or directory\n", 2},
       {"a folder for a level", with + "folder.txt", "",
        "tarnby-level: cannot read 'folder.txt': Is a directory\n", 2},
+      {"a FIFO and a link to a device for levels", with + "fifo.txt zero.txt clean.txt", "",
+       "tarnby-level: cannot read 'fifo.txt': No such device\n"
+       "tarnby-level: cannot read 'zero.txt': No such device\n", 2},
+      {"a FIFO for a catalogue", "--assets fifo-assets clean.txt", "",
+       "tarnby-level: cannot read 'fifo-assets/Scenery.txt': No such device\n", 2},
       {"clean and findings together", with + "clean.txt start.txt",
        "start.txt:1:1: no start point 'M' in the 30 x 17 cells the editor reads\n", "", 1},
       {"no level", with, "", "tarnby-level: check takes one or more levels (see --help)\n", 2},
@@ -163,7 +172,8 @@ TEST(LevelToolCheck, FilesThatCannotBeRead) {
        "tarnby-level: unknown option '--strict' (see --help)\n", 2},
   };
   for (const FailureCase &c : cases) {
-    ToolRun run = run_tool(folder, "check " + c.args);
+    // None may wait: a FIFO is refused as it is met, never opened for a read that blocks.
+    ToolRun run = run_tool(folder, "check " + c.args, "timeout 20");
     EXPECT_EQ(run.out, c.out) << "case: " << c.description;
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
     EXPECT_EQ(run.status, c.status) << "case: " << c.description;

@@ -84,6 +84,9 @@ TEST(LevelToolRender, FailuresLeaveTheEarlierPicture) {
   write_file(folder + "/badsheet/Scenery.txt", read_file(demo_path("Scenery.txt")));
   write_file(folder + "/badsheet/gfx.png", "\x89PNG\r\n\x1a\n but no more");
   write_file(folder + "/plain", "a file, not a folder");
+  mkdir((folder + "/fifosheet").c_str(), 0755);
+  write_file(folder + "/fifosheet/Scenery.txt", read_file(demo_path("Scenery.txt")));
+  mkfifo((folder + "/fifosheet/gfx.png").c_str(), 0644);
   const FailureCase cases[] = {
       {"the file-size limit stops the write", "trap '' XFSZ; ulimit -f 1;", demo + level + "out.png",
        "tarnby-level: cannot write 'out.png': File too large\n"},
@@ -95,6 +98,9 @@ TEST(LevelToolRender, FailuresLeaveTheEarlierPicture) {
        "tarnby-level: cannot read 'nosheet/gfx.png': No such file or directory\n"},
       {"a sprite sheet that does not decode", "", "--assets badsheet " + level + "out.png",
        "tarnby-level: cannot read 'badsheet/gfx.png': not a PNG picture the editor can use\n"},
+      // Refused at once: a wait for a writer would hang the render.
+      {"a FIFO for a sprite sheet", "timeout 20", "--assets fifosheet " + level + "out.png",
+       "tarnby-level: cannot read 'fifosheet/gfx.png': No such device\n"},
       {"a missing level", "", demo + "missing.txt out.png",
        "tarnby-level: cannot read 'missing.txt': No such file or directory\n"},
       {"no picture named", "", demo + level,
@@ -111,7 +117,7 @@ TEST(LevelToolRender, FailuresLeaveTheEarlierPicture) {
     EXPECT_EQ(read_file(folder + "/out.png"), "earlier picture") << "case: " << c.description;
     unlink((folder + "/v.png").c_str());
     EXPECT_EQ(folder_names(folder),
-              (std::set<std::string>{"out.png", "plain", "nosheet", "badsheet"}))
+              (std::set<std::string>{"out.png", "plain", "nosheet", "badsheet", "fifosheet"}))
         << "case: " << c.description;
   }
 }

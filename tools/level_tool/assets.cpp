@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/silenced.h"
 #include "views/sheet_decode.h"
@@ -21,7 +22,7 @@ std::string cannot_read(const std::string &path, int cause) {
 
 bool load_catalogue(const std::string &folder, std::string &error) {
   std::string path = asset_path(folder, "Scenery.txt");
-  FILE *in = fopen(path.c_str(), "r");
+  FILE *in = open_regular_file(path.c_str());
   if (!in) {
     error = cannot_read(path, errno);
     return false;
@@ -34,7 +35,7 @@ bool load_catalogue(const std::string &folder, std::string &error) {
 bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,
                 std::string &error) {
   std::string path = asset_path(folder, "gfx.png");
-  FILE *probe = fopen(path.c_str(), "rb");
+  FILE *probe = open_regular_file(path.c_str());
   if (!probe) {
     error = cannot_read(path, errno);
     return false;
@@ -47,9 +48,10 @@ bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,
   return false;
 }
 
-// The whole file; a folder or an unreadable file is an error, not an empty level.
+// The whole file; a folder, a device, a FIFO or an unreadable file is an error, not an
+// empty level.
 static bool read_bytes(const std::string &path, std::string &bytes, std::string &error) {
-  FILE *in = fopen(path.c_str(), "rb");
+  FILE *in = open_regular_file(path.c_str());
   if (!in) {
     error = cannot_read(path, errno);
     return false;
