@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/png_chunk.h"
 #include "views/views.h"
 
 namespace {
@@ -140,16 +141,6 @@ TEST(HostileSheet, ReadsStayInsideTheImage) {
   rmdir(folder.c_str());
 }
 
-// A PNG chunk with its length and CRC.
-std::string chunk(const char *type, const std::string &data) {
-  auto be32 = [](uint32_t v) {
-    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-  };
-  std::string body = type + data;
-  return be32(data.size()) + body +
-         be32(crc32(0, reinterpret_cast<const Bytef *>(body.data()), body.size()));
-}
-
 // A header may claim more pixels than the toolkit's int-sized buffer holds (it would
 // overflow its size and have libpng write past it): such a file gives no sheet, and
 // the editor draws as without one.
@@ -166,14 +157,43 @@ TEST(HostileSheet, AHeaderClaimingTooManyPixelsGivesNoSheet) {
   ASSERT_EQ(compress(reinterpret_cast<Bytef *>(&packed[0]), &packedSize,
                      reinterpret_cast<const Bytef *>(idat.data()), idat.size()), Z_OK);
   packed.resize(packedSize);
-  std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr) +
-                                               chunk("IDAT", packed) + chunk("IEND", "");
+  std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", ihdr) +
+                                               png_chunk("IDAT", packed) + png_chunk("IEND", "");
   EXPECT_EQ(load_sheet(path).pixels, nullptr);
   unsigned char cell[16 * 16 * 3];
   compose_cell(sprite_sheet_image(), 5, cell, 16 * 3);
   EXPECT_TRUE(same(cell, {255, 0, 255})) << "the fallback colour of graphic 5";
   unlink(path.c_str());
   rmdir(folder.c_str());
+}
+
+// libpng believes a chunk's length field: a text chunk that claims more bytes than the
+// file holds, or holds more text than a sheet could need, gives no sheet, and decoding
+// never asks for that memory. Text of an ordinary size leaves the sheet as it is.
+TEST(HostileSheet, ChunksThatClaimTooMuchGiveNoSheet) {
+  const std::string text = "Comment" + std::string(1, '\0') + "made by a test";
+  const struct {
+    const char *description;
+    std::string extra;          // chunks between the header and the image data
+    bool sheet;
+  } cases[] = {
+      {"an iTXt chunk that claims 1,802,043,455 bytes",
+       png_chunk("iTXt", text + std::string(600, 'x'), 1802043455), false},
+      {"a tEXt chunk that claims 1 MiB in a file of a few hundred bytes",
+       png_chunk("tEXt", text, 1 << 20), false},
+      {"a zTXt chunk of 1 MiB and 1 byte", png_chunk("zTXt", std::string((1 << 20) + 1, 'z')),
+       false},
+      {"a tEXt chunk of 1,000 bytes", png_chunk("tEXt", text + std::string(979, 'x')), true},
+  };
+  for (const auto &c : cases) {
+    std::string png = grey_png(512, 17, c.extra);
+    std::unique_ptr<DecodedSheet> sheet =
+        decode_sheet_bytes(reinterpret_cast<const unsigned char *>(png.data()), png.size());
+    ASSERT_EQ(sheet != nullptr, c.sheet) << c.description;
+    if (sheet) {
+      EXPECT_EQ(sheet->pixels[0], 77) << c.description;
+    }
+  }
 }
 
 }  // namespace

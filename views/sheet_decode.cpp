@@ -5,20 +5,51 @@
 #include "views/sheet_decode.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "catalogue/regular_file.h"
+
+// Bounds on what a sheet may cost, far above any drawn sheet (the demo's is 512 x 1190):
+// the file is read whole before decoding, and the pixels are one buffer. Together they
+// keep the editor within about 100 MB of its usual size whatever "gfx.png" holds.
+const size_t SHEET_FILE_MAX = 16 << 20;
+const uint64_t SHEET_PIXEL_BYTES_MAX = 64 << 20;    // 512 x 32768 pixels of RGBA
+// A sheet needs no text; image programs write a few kilobytes of it, seldom more.
+const uint32_t TEXT_CHUNK_MAX = 1 << 20;
+
+static uint32_t be32(const unsigned char *p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
 
 bool sheet_header_fits(const unsigned char *bytes, size_t size) {
   static const unsigned char SIGNATURE_AND_IHDR[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
                                                      '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   if (size < 24 || memcmp(bytes, SIGNATURE_AND_IHDR, sizeof SIGNATURE_AND_IHDR) != 0) return true;
-  auto be32 = [bytes](int at) {
-    return (uint64_t)bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
-  };
-  return be32(16) * be32(20) * 4 <= (uint64_t)INT_MAX;  // 4: the largest depth it decodes to
+  return (uint64_t)be32(bytes + 16) * be32(bytes + 20) * 4 <= SHEET_PIXEL_BYTES_MAX;  // 4: RGBA
+}
+
+// Whether every chunk of the `size` bytes of `png` ends inside them, and no text chunk
+// is larger than TEXT_CHUNK_MAX: libpng believes a chunk's length field, and skipping a
+// text chunk that claims two gigabytes made it take that much memory.
+static bool sheet_chunks_fit(const unsigned char *png, size_t size) {
+  size_t at = 8;                // past the signature
+  while (size >= at + 12) {
+    uint32_t length = be32(png + at);
+    const unsigned char *type = png + at + 4;
+    if (length > size - at - 12) return false;
+    bool text = memcmp(type, "tEXt", 4) == 0 || memcmp(type, "zTXt", 4) == 0 ||
+                memcmp(type, "iTXt", 4) == 0;
+    if (text && length > TEXT_CHUNK_MAX) return false;
+    if (memcmp(type, "IEND", 4) == 0) break;
+    at += 12 + (size_t)length;
+  }
+  return true;
 }
 
 namespace {
@@ -91,30 +122,42 @@ bool decode(PngRead &read) {
 // Sets up `read` for a decode; false when libpng cannot be set up.
 bool start_read(PngRead &read) {
   read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (read.png) read.info = png_create_info_struct(read.png);
+  if (!read.png) return false;
+  // What a compressed text chunk may unpack to, like what it may hold.
+  png_set_chunk_malloc_max(read.png, TEXT_CHUNK_MAX);
+  read.info = png_create_info_struct(read.png);
   return read.info != nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<DecodedSheet> decode_sheet(const char *path) {
-  FILE *in = fopen(path, "rb");
-  if (!in) return nullptr;
-  unsigned char header[24];
-  size_t got = fread(header, 1, sizeof header, in);
-  PngRead read;
-  if (sheet_header_fits(header, got) && fseek(in, 0, SEEK_SET) == 0 && start_read(read)) {
-    png_init_io(read.png, in);
-    decode(read);
+// The whole of the regular file at `path`, or false when it does not open, cannot be
+// read or is larger than SHEET_FILE_MAX.
+static bool read_sheet_file(const char *path, std::vector<unsigned char> &bytes) {
+  FILE *in = open_regular_file(path);
+  if (!in) return false;
+  struct stat st;
+  bool read = fstat(fileno(in), &st) == 0 && (uint64_t)st.st_size <= SHEET_FILE_MAX;
+  if (read) {
+    bytes.resize((size_t)st.st_size);
+    bytes.resize(fread(bytes.data(), 1, bytes.size(), in));
+    read = !ferror(in);
   }
   fclose(in);
-  return std::move(read.sheet);
+  return read;
+}
+
+std::unique_ptr<DecodedSheet> decode_sheet(const char *path) {
+  std::vector<unsigned char> bytes;
+  if (!read_sheet_file(path, bytes)) return nullptr;
+  return decode_sheet_bytes(bytes.data(), bytes.size());
 }
 
 std::unique_ptr<DecodedSheet> decode_sheet_bytes(const unsigned char *png, size_t size) {
+  if (!sheet_header_fits(png, size) || !sheet_chunks_fit(png, size)) return nullptr;
   PngRead read;
   ByteSource source = {png, size};
-  if (!sheet_header_fits(png, size) || !start_read(read)) return nullptr;
+  if (!start_read(read)) return nullptr;
   png_set_read_fn(read.png, &source, read_from_bytes);
   decode(read);
   return std::move(read.sheet);

@@ -16,14 +16,15 @@ struct DecodedSheet {
   std::unique_ptr<unsigned char[]> pixels;
 };
 
-// Whether a PNG that begins with `bytes` can be decoded into one buffer whose size fits
-// an int (width x height x depth, as the toolkit's images size theirs): a header that
-// claims more pixels is refused. Bytes that are no PNG header pass; decoding rejects
+// Whether a PNG that begins with `bytes` claims no more pixels than a sheet may have
+// (64 MiB of them at 4 bytes each). Bytes that are no PNG header pass; decoding rejects
 // those itself.
 bool sheet_header_fits(const unsigned char *bytes, size_t size);
 
 // The PNG file at `path`, or the `size` PNG bytes at `png`, decoded as a sprite sheet;
-// null when it does not open, sheet_header_fits refuses it or libpng fails on it.
+// null when the file is no regular file or does not open, when it is larger than a
+// sheet may be (16 MiB), sheet_header_fits refuses it, a chunk runs past its end or a
+// text chunk is larger than 1 MiB, or libpng fails on it.
 std::unique_ptr<DecodedSheet> decode_sheet(const char *path);
 std::unique_ptr<DecodedSheet> decode_sheet_bytes(const unsigned char *png, size_t size);
 
