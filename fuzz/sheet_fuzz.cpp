@@ -3,7 +3,8 @@
 // (the ends of an int and blocks past the sheet's edge included), an editor view
 // reaching past the map, a preview, and palette pictures of odd tiles.
 // The bytes are decoded as they are and again with every chunk's checksum made
-// right, so that mutations get past libpng's CRC check into the decoder and us.
+// right, so that mutations get past libpng's CRC check into the decoder and us; a
+// second sheet is composed only when it differs from the first.
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <zlib.h>
@@ -51,14 +52,16 @@ static void compose_cells(const SheetImage &sheet, uint32_t hash) {
   for (int i = 0; i < 8; i++) graphics.push_back((int)(hash * (2 * i + 1) >> (i * 3)));
   for (int g : graphics) compose_cell(sheet, g, cell, CELL_PIXELS * 3);
 
-  // A 40 x 20 map of those graphics, seen from (20, 10) so that the view reaches past it.
-  std::vector<int> grid(40 * 20);
-  for (size_t i = 0; i < grid.size(); i++) grid[i] = graphics[i % graphics.size()];
-  LevelMap map = {40, 20, 10, 20, grid.data(), grid.data()};
-  std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);
-  compose_view(sheet, map, view.data());
-  std::vector<unsigned char> preview(40 * 20 * 3);
-  compose_preview(sheet, map, 40, 20, preview.data());
+  // A 40 x 20 map of those graphics, seen from (11, 4) so that the view reaches one
+  // column past its right edge and one row past its bottom. The pictures are static:
+  // fresh pages for them at every input cost more than composing.
+  static int grid[40 * 20];
+  for (size_t i = 0; i < 40 * 20; i++) grid[i] = graphics[i % graphics.size()];
+  LevelMap map = {40, 20, 4, 11, grid, grid};
+  static unsigned char view[VIEW_WIDTH * VIEW_HEIGHT * 3];
+  compose_view(sheet, map, view);
+  static unsigned char preview[40 * 20 * 3];
+  compose_preview(sheet, map, 40, 20, preview);
 }
 
 // Palette pictures through the editor's own maker, for tiles at the sheet's edges and
@@ -84,18 +87,32 @@ static void make_palette_images(uint32_t hash) {
   }
 }
 
-static void try_sheet(const uint8_t *png, size_t size, uint32_t hash) {
-  spriteSheet = decode_sheet_bytes(png, size);
+// Every reader of the sheet on `sheet` (null: none), as the editor's global sheet.
+static void use_sheet(std::unique_ptr<DecodedSheet> sheet, uint32_t hash) {
+  spriteSheet = std::move(sheet);
   compose_cells(sprite_sheet_image(), hash);
   make_palette_images(hash);
   spriteSheet.reset();
 }
 
+static bool same_sheet(const DecodedSheet *a, const DecodedSheet *b) {
+  if (!a || !b) return a == b;
+  return a->width == b->width && a->height == b->height && a->depth == b->depth &&
+         memcmp(a->pixels.get(), b->pixels.get(), (size_t)a->width * a->height * a->depth) == 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 24)) return 0;
   uint32_t hash = input_hash(data, size);
-  try_sheet(data, size, hash);
+  std::unique_ptr<DecodedSheet> given = decode_sheet_bytes(data, size);
   std::vector<uint8_t> mended = with_right_checksums(data, size);
-  if (size && memcmp(mended.data(), data, size) != 0) try_sheet(mended.data(), size, hash);
+  std::unique_ptr<DecodedSheet> other;
+  if (size && memcmp(mended.data(), data, size) != 0) {
+    other = decode_sheet_bytes(mended.data(), size);
+    // The same sheet composed twice would check nothing new.
+    if (same_sheet(given.get(), other.get())) other.reset();
+  }
+  use_sheet(std::move(given), hash);
+  if (other) use_sheet(std::move(other), hash);
   return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan and UBSan on) into build-fuzz/ and runs
 # each target for SECONDS seconds (default 60): bash scripts/fuzz.sh [SECONDS] [TARGET...]
+# WORKERS (default 2) processes fuzz each target at once; an input that runs longer than
+# TIMEOUT seconds (default 10) counts as a hang and stops the run like a crash.
 # New inputs collect in build-fuzz/corpus/TARGET, crashes in build-fuzz/crashes/TARGET;
 # copy a crash into fuzz/corpus/TARGET once it is fixed, so that the test command replays it.
 # JOBS caps the parallel build jobs (default: every core).
@@ -11,6 +13,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(catalogue level sheet)
+workers=${WORKERS:-2}
+timeout=${TIMEOUT:-10}
 
 bash scripts/setup.sh clang-14 libclang-rt-14-dev
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -22,15 +26,22 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
-  echo "== $t: ${seconds}s"
+  echo "== $t: ${seconds}s, $workers workers"
   seeds=("fuzz/corpus/$t")
   [ "$t" != sheet ] || seeds+=(tests/pngsuite)
   # The first folder receives new inputs; the seed corpus in the tree stays as it is.
-  if ! build-fuzz/fuzz/${t}_fuzzer -max_total_time="$seconds" -print_final_stats=1 \
+  # Fork mode: the workers are child processes, and a crash, hang or running out of
+  # memory in any of them ends the run with its input saved.
+  if ! build-fuzz/fuzz/${t}_fuzzer -fork="$workers" -timeout="$timeout" -ignore_crashes=0 \
+       -ignore_timeouts=0 -ignore_ooms=0 -max_total_time="$seconds" \
        -artifact_prefix="build-fuzz/crashes/$t/" "build-fuzz/corpus/$t" "${seeds[@]}" \
        2>"build-fuzz/$t.log"; then
     status=1
   fi
-  grep -E '^(Done|stat::number_of_executed_units)|ERROR|SUMMARY' "build-fuzz/$t.log" || true
+  grep -E 'ERROR|SUMMARY' "build-fuzz/$t.log" || true
+  # The last status line counts every worker's executions.
+  grep -E '^#[0-9]+: ' "build-fuzz/$t.log" | tail -1 |
+    awk -v w="$workers" '{ n = substr($1, 2) + 0; t = $(NF - 4) + 0
+      printf "executions: %d in %d s, %d a second a worker\n", n, t, t ? n / t / w : 0 }'
 done
 exit $status
