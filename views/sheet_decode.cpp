@@ -7,7 +7,6 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +14,7 @@
 
 #include "catalogue/regular_file.h"
 
-// Bounds on what a sheet may cost, far above any drawn sheet (the demo's is 512 x 1190):
+// Bounds on what a sheet may cost, far above any drawn sheet (the demo's is 512 x 1174):
 // the file is read whole before decoding, and the pixels are one buffer. Together they
 // keep the editor within about 100 MB of its usual size whatever "gfx.png" holds.
 const size_t SHEET_FILE_MAX = 16 << 20;
