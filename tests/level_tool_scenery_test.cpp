@@ -222,11 +222,16 @@ TEST(LevelToolScenery, WhatCannotBeRead) {
   write_file(folder + "/nosheet/Scenery.txt", BASE + "[End]\n");
   mkdir((folder + "/noscenery").c_str(), 0755);
   write_file(folder + "/noscenery/gfx.png", read_file(demo_path("gfx.png")));
+  mkdir((folder + "/fifoscenery").c_str(), 0755);
+  write_file(folder + "/fifoscenery/gfx.png", read_file(demo_path("gfx.png")));
+  mkfifo((folder + "/fifoscenery/Scenery.txt").c_str(), 0644);
   const FailureCase cases[] = {
       {"no sheet", "scenery --assets nosheet",
        "tarnby-level: cannot read 'nosheet/gfx.png': No such file or directory\n"},
       {"no catalogue", "scenery --assets noscenery",
        "tarnby-level: cannot read 'noscenery/Scenery.txt': No such file or directory\n"},
+      {"a FIFO for a catalogue", "scenery --assets fifoscenery",
+       "tarnby-level: cannot read 'fifoscenery/Scenery.txt': No such device\n"},
       {"a file named", "scenery Scenery.txt",
        "tarnby-level: scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see "
        "--help)\n"},
@@ -238,7 +243,8 @@ TEST(LevelToolScenery, WhatCannotBeRead) {
        "tarnby-level: option '--format' needs a value\n"},
   };
   for (const FailureCase &c : cases) {
-    ToolRun run = run_tool(folder, c.args);
+    // A FIFO is refused as it is met, never opened for a read that waits.
+    ToolRun run = run_tool(folder, c.args, "timeout 20");
     EXPECT_EQ(run.out, "") << "case: " << c.description;
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
     EXPECT_EQ(run.status, 2) << "case: " << c.description;

@@ -3,7 +3,6 @@
 // about tiles (characters, graphics, sizes) from the catalogue it made.
 #include "tools/level_tool/scenery_check.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
 #include "tools/level_tool/silenced.h"
@@ -265,11 +265,9 @@ bool check_scenery(const std::string &folder, const SheetImage &sheet, SceneryRe
                    std::string &error) {
   report = SceneryReport();
   report.path = asset_path(folder, "Scenery.txt");
-  FILE *in = fopen(report.path.c_str(), "r");
-  struct stat st;
-  if (!in || fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) {
-    error = cannot_read(report.path, in ? EISDIR : errno);
-    if (in) fclose(in);
+  FILE *in = open_regular_file(report.path.c_str());
+  if (!in) {
+    error = cannot_read(report.path, errno);
     return false;
   }
   Reading reading = {report, -1, 0, {}, {}, 0, 0};
