@@ -45,6 +45,8 @@ Fl_Double_Window *make_main_window() {
   make_editor_view();
   make_comments_button();
   make_preview_map();
+  // Undo and redo redraw the cells they restore in both map views, now that both exist.
+  historyRedraw = damage_map_cells;
 
   // No resizable widget: the window keeps its size and nothing is laid out again.
   return mainWindow;

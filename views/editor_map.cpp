@@ -2,8 +2,10 @@
 // mouse presses and drags paint tiles. The widget holds no state; painting goes
 // through the level model's paint_tile.
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
 #include <cstdio>
+#include <vector>
 
 #include "views/views.h"
 
@@ -15,6 +17,24 @@ Fl_Editor_Map *editorMap;
 const int MIDDLE_BUTTON_ENTRY = 2;  // the solid ground the Quick Start text promises
 
 Fl_Editor_Map::Fl_Editor_Map(int X, int Y, int W, int H) : Fl_Box(X, Y, W, H) {}
+
+// Draws the cells of the view at (X0, Y0) that the current clip leaves visible. After a
+// paint the clip is the painted block's, so only its cells are composed and sent; a
+// whole redraw leaves all 510 visible.
+static void draw_view_cells(int X0, int Y0) {
+  if (!levelMap.graphicGrid) return;
+  int X, Y, W, H;
+  fl_clip_box(X0, Y0, VIEW_WIDTH, VIEW_HEIGHT, X, Y, W, H);
+  if (W <= 0 || H <= 0) return;
+  const int column = (X - X0) / CELL_PIXELS, row = (Y - Y0) / CELL_PIXELS;
+  const CellArea part = {column, row, (X + W - X0 + CELL_PIXELS - 1) / CELL_PIXELS - column,
+                         (Y + H - Y0 + CELL_PIXELS - 1) / CELL_PIXELS - row};
+  std::vector<unsigned char> pixels(static_cast<size_t>(part.width) * part.height *
+                                    CELL_PIXELS * CELL_PIXELS * 3);
+  compose_view_part(sprite_sheet_image(), levelMap, part, pixels.data());
+  fl_draw_image(pixels.data(), X0 + column * CELL_PIXELS, Y0 + row * CELL_PIXELS,
+                part.width * CELL_PIXELS, part.height * CELL_PIXELS, 3);
+}
 
 void Fl_Editor_Map::draw() { draw_view_cells(x(), y()); }
 

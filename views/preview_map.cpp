@@ -35,5 +35,4 @@ void make_preview_map() {
   // The box is set for its look in the widget's settings; draw() paints over it wholly.
   previewMap->box(FL_ENGRAVED_BOX);
   previewMap->align(FL_ALIGN_BOTTOM);
-  historyRedraw = damage_map_cells;
 }

@@ -43,8 +43,6 @@ void load_sprite_sheet();
 // (not loaded, failed to decode, or a depth other than 1 to 4).
 SheetImage sprite_sheet_image();
 void draw_cell(int g, int X, int Y);
-// Draws the cells of the editor view at (X0, Y0) that the current clip leaves visible.
-void draw_view_cells(int X0, int Y0);
 // Marks the map cells of `cells` as damaged in both map views, wherever each shows them:
 // the toolkit redraws those pixels alone at its next flush. After a paint, and the
 // history's redraw hook after an undo or redo.
