@@ -9,6 +9,7 @@
 #include <FL/x.H>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,20 +56,41 @@ Pixels pattern_sheet() {
   return p;
 }
 
-// Runs the toolkit until `condition` holds; false after `timeoutMs`.
+// Runs the toolkit until `condition` holds; false once `timeoutMs` have passed.
 bool pump_until(const std::function<bool()> &condition, int timeoutMs = DEFAULT_TIMEOUT_MS) {
-  for (int waited = 0; waited < timeoutMs; waited += 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     Fl::wait(0.01);
-    if (condition()) return true;
   }
-  return false;
+  return true;
+}
+
+// Whether the toolkit has taken every event the X server had for it and drawn what they
+// damaged: after the drawing, a round trip finds no event waiting. The server has
+// handled xdotool's input before xdotool exits (it syncs on closing its display), so a
+// round trip after it brings every event that input caused.
+bool all_events_taken() {
+  Fl::flush();
+  XSync(fl_display, False);
+  return XPending(fl_display) == 0 && !Fl::damage();
 }
 
 // Lets the toolkit take every event already sent and draw what they damaged.
-void settle() {
-  for (int k = 0; k < 30; k++) Fl::wait(0.01);
-  Fl::flush();
-  XSync(fl_display, False);
+bool settle() {
+  if (pump_until(all_events_taken)) return true;
+  fprintf(stderr, "views test: the toolkit's events never ran out\n");
+  return false;
+}
+
+// Shows `window` and waits until the server has mapped it and the toolkit has drawn it.
+bool show_and_draw(Fl_Window &window) {
+  window.show();
+  return pump_until([&] {
+    XWindowAttributes a;
+    return window.shown() && XGetWindowAttributes(fl_display, fl_xid(&window), &a) &&
+           a.map_state == IsViewable && all_events_taken();
+  });
 }
 
 class WindowTest : public ::testing::Test {
@@ -86,8 +108,7 @@ protected:
     load_sprite_sheet();
     ASSERT_NE(sprite_sheet_image().pixels, nullptr);
     make_main_window()->end();
-    mainWindow->show();
-    ASSERT_TRUE(pump_until([] { return mainWindow->shown() && !mainWindow->damage(); }));
+    ASSERT_TRUE(show_and_draw(*mainWindow));
     window = fl_xid(mainWindow);
   }
   // A fresh map of the given size with a varied grid, the controls brought up to it.
@@ -96,13 +117,13 @@ protected:
     for (int k = 0; k < w * h; k++) levelMap.graphicGrid[k] = k % 353 - 2;
     sync_view_controls();
     clear_history();
-    settle();
+    ASSERT_TRUE(settle());
   }
   // Reads the console printed while `action` runs and the toolkit handles its events.
   std::string console_of(const std::function<void()> &action) {
     testing::internal::CaptureStdout();
     action();
-    settle();
+    EXPECT_TRUE(settle());
     return testing::internal::GetCapturedStdout();
   }
   static unsigned long window;
@@ -121,22 +142,19 @@ bool select_in_palette(unsigned long window, int entry) {
 // Presses the left button at the first point, moves through the others and releases,
 // letting the toolkit take each step's events before the next, as a hand's pace does.
 bool drag(unsigned long window, const std::vector<std::pair<int, int>> &points) {
-  if (!mouse_down(window, points[0].first, points[0].second)) return false;
-  settle();
-  for (size_t k = 1; k < points.size(); k++) {
-    if (!move_mouse(window, points[k].first, points[k].second)) return false;
-    settle();
-  }
-  bool up = mouse_up();
-  settle();
-  return up;
+  if (!mouse_down(window, points[0].first, points[0].second) || !settle()) return false;
+  for (size_t k = 1; k < points.size(); k++)
+    if (!move_mouse(window, points[k].first, points[k].second) || !settle()) return false;
+  return mouse_up() && settle();
 }
 
-const int VIEW_X = 200, VIEW_Y = 243;   // the editor view in the window
-
 // Window coordinates of the centre of map cell (x, y) with the view at its origin.
-int cell_x(int x) { return VIEW_X + (x - levelMap.viewColumn) * 16 + 8; }
-int cell_y(int y) { return VIEW_Y + (y - levelMap.viewRow) * 16 + 8; }
+int cell_x(int x) {
+  return editorMap->x() + (x - levelMap.viewColumn) * CELL_PIXELS + CELL_PIXELS / 2;
+}
+int cell_y(int y) {
+  return editorMap->y() + (y - levelMap.viewRow) * CELL_PIXELS + CELL_PIXELS / 2;
+}
 
 }  // namespace
 
@@ -144,7 +162,7 @@ int cell_y(int y) { return VIEW_Y + (y - levelMap.viewRow) * 16 + 8; }
 TEST_F(WindowTest, PaintWithEachButton) {
   new_map(40, 30);
   ASSERT_TRUE(select_in_palette(window, 1));
-  settle();
+  ASSERT_TRUE(settle());
   ASSERT_EQ(selectedEntry, 1);
   struct Case {
     int button, x, y;
@@ -167,7 +185,7 @@ TEST_F(WindowTest, PaintWithEachButton) {
 TEST_F(WindowTest, DragByTileKind) {
   new_map(40, 30);
   ASSERT_TRUE(select_in_palette(window, 1));
-  settle();
+  ASSERT_TRUE(settle());
   std::string console = console_of([&] {
     ASSERT_TRUE(drag(window, {{cell_x(5), cell_y(5)}, {cell_x(6), cell_y(5)},
                               {cell_x(7), cell_y(5)}, {cell_x(8), cell_y(5)}}));
@@ -177,7 +195,7 @@ TEST_F(WindowTest, DragByTileKind) {
   for (int x = 5; x <= 8; x++) EXPECT_EQ(entry_at(x, 5), 1) << x;
 
   ASSERT_TRUE(select_in_palette(window, 3));
-  settle();
+  ASSERT_TRUE(settle());
   ASSERT_EQ(selectedEntry, 3);
   console = console_of([&] {
     ASSERT_TRUE(drag(window, {{cell_x(10), cell_y(10)}, {cell_x(12), cell_y(10)},
@@ -194,7 +212,8 @@ TEST_F(WindowTest, DragByTileKind) {
 void expect_views_match_composition(unsigned long window, const char *what) {
   std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);
   compose_view(sprite_sheet_image(), levelMap, view.data());
-  Pixels shown = read_window_pixels(window, VIEW_X, VIEW_Y, VIEW_WIDTH, VIEW_HEIGHT);
+  Pixels shown =
+      read_window_pixels(window, editorMap->x(), editorMap->y(), VIEW_WIDTH, VIEW_HEIGHT);
   ASSERT_EQ(shown.rgb.size(), view.size()) << what;
   for (size_t k = 0; k < view.size(); k += 3)
     ASSERT_TRUE(memcmp(&view[k], &shown.rgb[k], 3) == 0)
@@ -231,19 +250,20 @@ TEST_F(WindowTest, ScrollBothScrollbarsToTheEnd) {
   const int hx = horizontalScrollbar->x(), hy = horizontalScrollbar->y() + 12;
   ASSERT_TRUE(drag(window, {{hx + 40, hy}, {hx + 300, hy}, {hx + horizontalScrollbar->w() + 30, hy}}));
   ASSERT_TRUE(pump_until([] { return levelMap.viewColumn == 98; })) << levelMap.viewColumn;
-  EXPECT_EQ(horizontalScrollbar->value(), 128 * 16 - 480);
+  EXPECT_EQ(horizontalScrollbar->value(), 128 * CELL_PIXELS - VIEW_WIDTH);
 
   const int vx = verticalScrollbar->x() + 12, vy = verticalScrollbar->y();
   ASSERT_TRUE(drag(window, {{vx, vy + 35}, {vx, vy + 150}, {vx, vy + verticalScrollbar->h() + 30}}));
   ASSERT_TRUE(pump_until([] { return levelMap.viewRow == 111; })) << levelMap.viewRow;
-  EXPECT_EQ(verticalScrollbar->value(), 128 * 16 - 272);
-  settle();
+  EXPECT_EQ(verticalScrollbar->value(), 128 * CELL_PIXELS - VIEW_HEIGHT);
+  ASSERT_TRUE(settle());
   expect_views_match_composition(window, "scrolled to the end");
 
   // A paint at the view's top-left now lands on the cell shown there.
-  std::string console = console_of([&] { ASSERT_TRUE(click(window, VIEW_X, VIEW_Y, 3)); });
+  std::string console =
+      console_of([&] { ASSERT_TRUE(click(window, editorMap->x(), editorMap->y(), 3)); });
   EXPECT_EQ(console, "Setting 98,111 sky\n");
-  settle();
+  ASSERT_TRUE(settle());
   expect_views_match_composition(window, "after a paint");
 }
 
@@ -252,22 +272,21 @@ TEST_F(WindowTest, ScrollBothScrollbarsToTheEnd) {
 TEST_F(WindowTest, DrawCellShowsTheComposedCell) {
   static const int GRAPHICS[] = {33, 317, 31, -1};
   struct CellWindow : Fl_Window {
-    CellWindow() : Fl_Window(16 * 4, 16, "cells") {}
+    CellWindow() : Fl_Window(CELL_PIXELS * 4, CELL_PIXELS, "cells") {}
     void draw() override {
-      for (int k = 0; k < 4; k++) draw_cell(GRAPHICS[k], 16 * k, 0);
+      for (int k = 0; k < 4; k++) draw_cell(GRAPHICS[k], CELL_PIXELS * k, 0);
     }
   } cells;
-  cells.show();
-  ASSERT_TRUE(pump_until([&] { return cells.shown() && !cells.damage(); }));
-  settle();
-  Pixels shown = read_window_pixels(fl_xid(&cells), 0, 0, 16 * 4, 16);
-  ASSERT_EQ(shown.width, 16 * 4);
+  ASSERT_TRUE(show_and_draw(cells));
+  Pixels shown = read_window_pixels(fl_xid(&cells), 0, 0, CELL_PIXELS * 4, CELL_PIXELS);
+  ASSERT_EQ(shown.width, CELL_PIXELS * 4);
   for (int k = 0; k < 4; k++) {
-    unsigned char cell[16 * 16 * 3];
-    compose_cell(sprite_sheet_image(), GRAPHICS[k], cell, 16 * 3);
-    for (int i = 0; i < 16; i++)
-      for (int j = 0; j < 16; j++)
-        ASSERT_TRUE(memcmp(&cell[(i * 16 + j) * 3], shown.at(16 * k + j, i), 3) == 0)
+    unsigned char cell[CELL_PIXELS * CELL_PIXELS * 3];
+    compose_cell(sprite_sheet_image(), GRAPHICS[k], cell, CELL_PIXELS * 3);
+    for (int i = 0; i < CELL_PIXELS; i++)
+      for (int j = 0; j < CELL_PIXELS; j++)
+        ASSERT_TRUE(memcmp(&cell[(i * CELL_PIXELS + j) * 3], shown.at(CELL_PIXELS * k + j, i),
+                           3) == 0)
             << "graphic " << GRAPHICS[k] << " pixel " << j << "," << i;
   }
   cells.hide();
@@ -277,8 +296,8 @@ TEST_F(WindowTest, DrawCellShowsTheComposedCell) {
 // view's top-left pixel, as the toolkit delivers a press, and lets the window redraw
 // what the paint damaged.
 void press_and_flush(int dx, int dy, int state) {
-  Fl::e_x = VIEW_X + dx;
-  Fl::e_y = VIEW_Y + dy;
+  Fl::e_x = editorMap->x() + dx;
+  Fl::e_y = editorMap->y() + dy;
   Fl::e_state = state;
   testing::internal::CaptureStdout();
   editorMap->handle(FL_PUSH);
@@ -323,11 +342,11 @@ TEST_F(WindowTest, PaintUndoAndRedoShowWhatAWholeRedrawShows) {
                {28 * 16, -17},       {27 * 16, 15 * 16},  {26 * 16 + 8, 14 * 16 + 8}};
   for (const Map &m : maps) {
     new_map(m.w, m.h);
-    horizontalScrollbar->value(m.viewColumn * 16);
+    horizontalScrollbar->value(m.viewColumn * CELL_PIXELS);
     horizontalScrollbar->do_callback();
-    verticalScrollbar->value(m.viewRow * 16);
+    verticalScrollbar->value(m.viewRow * CELL_PIXELS);
     verticalScrollbar->do_callback();
-    settle();
+    ASSERT_TRUE(settle());
     ASSERT_EQ(levelMap.viewColumn, m.viewColumn);
     ASSERT_EQ(levelMap.viewRow, m.viewRow);
     const std::string map = std::to_string(m.w) + "x" + std::to_string(m.h) + ", ";
