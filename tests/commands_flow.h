@@ -14,9 +14,9 @@
 extern const char *const FLOW_SCENERY;
 const int COIN_BUTTON_X = 118, PALETTE_BUTTON_Y = 66;  // the coin's palette button
 
-// Menu positions in main-window coordinates: the three titles on the bar, and the rows
-// of the items below it (the dividers under "Open..." and "Save As..." add 2 pixels).
-const int FILE_MENU_X = 20, EDIT_MENU_X = 64, HELP_MENU_X = 110;
+// Menu positions in main-window coordinates: two titles on the bar, and the rows of the
+// items below it (the dividers under "Open..." and "Save As..." add 2 pixels).
+const int FILE_MENU_X = 20, EDIT_MENU_X = 64;
 const int ITEM_ROW_Y[] = {36, 56, 78, 98, 120};
 
 // Moves the pointer to a bare stretch of the main window between the menu bar and the

@@ -159,7 +159,7 @@ using Clock = std::chrono::steady_clock;
 
 static int ms_left(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? (int)left.count() : 0;
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 bool wait_for_output(EditorRun &run, const std::string &text, size_t from, int timeoutMs) {
@@ -384,15 +384,6 @@ bool park_pointer(unsigned long window) {
   // The screen's far corner, unless the window covers it; then its near corner.
   bool farFree = x + w < 1023 || y + h < 767;
   return xdotool({"mousemove", "--sync", farFree ? "1023" : "0", farFree ? "767" : "0"});
-}
-
-void reenter_pointer(unsigned long window) {
-  int px, py, w, h;
-  if (!pointer_inside(window, &px, &py) && window_size(window, &w, &h)) {
-    px = w / 2;
-    py = h / 2;
-  }
-  if (park_pointer(window)) move_mouse(window, px, py);
 }
 
 // Focus follows the pointer: put it inside `window` unless it is there already.

@@ -105,7 +105,7 @@ bool close_window(unsigned long window);
 // --- Mouse and keyboard (window coordinates) ----------------------------------------
 // Keyboard focus under bare Xvfb follows the pointer: the key functions below first move
 // the pointer into `window`. After a dialog closes, keys may reach the main window only as
-// shortcuts until the pointer has left it and entered again: use reenter_pointer.
+// shortcuts until the pointer has left it and entered again.
 
 bool move_mouse(unsigned long window, int x, int y);
 bool click(unsigned long window, int x, int y, int button = 1);
@@ -113,7 +113,6 @@ bool mouse_down(unsigned long window, int x, int y, int button = 1);
 bool mouse_up(int button = 1);
 // Moves the pointer off `window` (no hover, no tooltip), to a corner of the screen.
 bool park_pointer(unsigned long window);
-void reenter_pointer(unsigned long window);
 // xdotool key names separated by spaces, pressed in turn: "ctrl+n", "Escape Return".
 bool press_keys(unsigned long window, const std::string &keys);
 // Types `text` character by character, `delayMs` between keystrokes.
