@@ -31,7 +31,7 @@ static bool is_large(const EditRecord &record) {
 // The cells of the record's block that lie inside the map; an empty span counts none.
 static size_t cells_inside(const BlockSpan &span) {
   if (span.firstColumn >= span.endColumn || span.firstRow >= span.endRow) return 0;
-  return (size_t)(span.endColumn - span.firstColumn) * (span.endRow - span.firstRow);
+  return static_cast<size_t>(span.endColumn - span.firstColumn) * (span.endRow - span.firstRow);
 }
 
 // Calls visit(grid graphic, grid entry, kept graphic, kept entry, new kept graphic,
@@ -49,7 +49,7 @@ static CellArea for_each_cell(const EditRecord &record, const int32_t *large, Ed
   if (cells == 0) return {0, 0, 0, 0};
   const size_t across = span.endColumn - span.firstColumn;
   const bool isLarge = is_large(record);
-  if (isLarge && (size_t)record.largeCells != cells) return {0, 0, 0, 0};
+  if (isLarge && static_cast<size_t>(record.largeCells) != cells) return {0, 0, 0, 0};
   // Pointers stepped row by row, not indices worked out from the record's and the map's
   // fields: a store through an int reference may alias any int field, which would
   // reload each of them at every cell.
@@ -61,7 +61,7 @@ static CellArea for_each_cell(const EditRecord &record, const int32_t *large, Ed
   int32_t *newEntries = (isLarge ? intoLarge + cells : into.savedEntries) + first;
   const size_t mapWidth = levelMap.width;
   const size_t firstCell =
-      (size_t)(record.y + span.firstRow) * mapWidth + (record.x + span.firstColumn);
+      static_cast<size_t>(record.y + span.firstRow) * mapWidth + (record.x + span.firstColumn);
   int *graphicRow = levelMap.graphicGrid + firstCell, *entryRow = levelMap.entryGrid + firstCell;
   for (int r = span.firstRow; r < span.endRow; r++) {
     for (size_t c = 0; c < across; c++)
@@ -73,7 +73,7 @@ static CellArea for_each_cell(const EditRecord &record, const int32_t *large, Ed
     newGraphics += step;
     newEntries += step;
   }
-  return {record.x + span.firstColumn, record.y + span.firstRow, (int)across,
+  return {record.x + span.firstColumn, record.y + span.firstRow, static_cast<int>(across),
           span.endRow - span.firstRow};
 }
 
@@ -111,7 +111,7 @@ void record_edit(int x, int y, int width, int height, int entry) {
     size_t kept = undoLargeCells.size();
     if (is_large(record)) {
       size_t cells = cells_inside(clip_block(x, y, width, height));
-      record.largeCells = (int32_t)cells;  // a map's cell count fits an int
+      record.largeCells = static_cast<int32_t>(cells);  // a map's cell count fits an int
       undoLargeCells.resize(kept + 2 * cells);
     }
     int32_t *large = undoLargeCells.data() + kept;
@@ -151,16 +151,14 @@ static bool make_group_room(const History &from, const History &to, int key) {
   size_t records = 0, largeCells = 0;
   for (auto r = from.records.rbegin(); r != from.records.rend() && r->entry == key; ++r) {
     records++;
-    largeCells += 2 * (size_t)r->largeCells;
+    largeCells += 2 * static_cast<size_t>(r->largeCells);
   }
   return make_room(to.records, records) && make_room(to.largeCells, largeCells);
 }
 
-// A long group streams through more records than the caches hold. The records a few
-// steps ahead on both sides are asked for early, the slot to be written for writing:
-// this halved the time a record takes in an undo of 100,000 records (from 8.5 ns to
-// 4 ns a record in a plain copy of 96-byte records between two vectors), and costs
-// nothing measurable for a short one.
+// A long group streams through more records than the caches hold, so the records a
+// few steps ahead on both sides are asked for early, the slot to be written for
+// writing; a short group, which the caches hold, loses nothing by it.
 static const size_t PREFETCH_RECORDS = 16;
 
 static void prefetch_ahead(const std::vector<EditRecord> &from, const std::vector<EditRecord> &to) {
@@ -182,7 +180,7 @@ static void move_group(const History &from, const History &to, int step) {
     // side: each byte is read once and written once, and no read waits on a fresh write.
     const EditRecord &record = from.records.back();
     prefetch_ahead(from.records, to.records);
-    const size_t large = 2 * (size_t)record.largeCells;
+    const size_t large = 2 * static_cast<size_t>(record.largeCells);
     const int32_t *cells = from.largeCells.data() + from.largeCells.size() - large;
     to.records.push_back(record);
     // Copied as they are, so that a large record that visits no cell keeps its cells.

@@ -15,10 +15,10 @@ LevelMap levelMap;
 // Offsets of a block that fall inside [0, mapSize) when the block starts at `start`.
 // Worked in 64 bits so that no start or size overflows.
 static void clip_axis(int start, int size, int mapSize, int *first, int *end) {
-  long long lo = std::max(0LL, -(long long)start);
-  long long hi = std::min((long long)size, (long long)mapSize - start);
-  *first = (int)lo;
-  *end = (int)std::max(lo, hi);
+  long long lo = std::max(0LL, -static_cast<long long>(start));
+  long long hi = std::min(static_cast<long long>(size), static_cast<long long>(mapSize) - start);
+  *first = static_cast<int>(lo);
+  *end = static_cast<int>(std::max(lo, hi));
 }
 
 BlockSpan clip_block(int x, int y, int width, int height) {
@@ -38,8 +38,8 @@ CellArea cells_inside_map(int x, int y, int width, int height) {
 // A negative size is refused rather than turned into some default: the New
 // command already replaces negatives before it asks, so a negative here is a fault.
 bool create_level(int width, int height) {
-  if (width < 0 || height < 0 || (long long)width * height > INT_MAX) return false;
-  size_t cells = (size_t)width * height;
+  if (width < 0 || height < 0 || static_cast<long long>(width) * height > INT_MAX) return false;
+  size_t cells = static_cast<size_t>(width) * height;
   int *graphics = new (std::nothrow) int[cells]();
   int *entries = new (std::nothrow) int[cells]();
   if (!graphics || !entries) {
@@ -59,7 +59,8 @@ bool create_level(int width, int height) {
 }
 
 int graphic_index(long long column, long long row) {
-  return (int)(uint32_t)(uint64_t)(row * SHEET_COLUMNS + column);
+  return static_cast<int>(
+      static_cast<uint32_t>(static_cast<uint64_t>(row * SHEET_COLUMNS + column)));
 }
 
 // Entries at or past MAX_TILE_DEFS name no catalogue slot and paint nothing, so
@@ -72,8 +73,8 @@ void place_tile(int x, int y, int entry) {
     for (int j = span.firstColumn; j < span.endColumn; j++) {
       int cell = (y + i) * levelMap.width + (x + j);
       levelMap.entryGrid[cell] = entry;
-      levelMap.graphicGrid[cell] =
-          graphic_index((long long)tile.over + j, (long long)tile.down + i);
+      levelMap.graphicGrid[cell] = graphic_index(static_cast<long long>(tile.over) + j,
+                                                 static_cast<long long>(tile.down) + i);
     }
   }
 }
