@@ -15,8 +15,10 @@
 
 char levelPath[LEVEL_PATH_SIZE];
 
-// Save treats a shorter levelPath as none and asks for a name.
-const size_t SHORTEST_LEVEL_PATH = 5;
+// The shortest path that can name a level file: one character and ".txt". Save takes a
+// shorter levelPath (in practice the empty one, before any Open or Save As) for none and
+// asks for a name.
+const size_t SHORTEST_LEVEL_PATH = sizeof "a.txt" - 1;
 
 // Save and Save As: true once the level is written. Save goes through Save As when the
 // level has no path yet, and marks the level saved; Save As leaves the mark alone.
@@ -31,20 +33,22 @@ int read_size_answer(const char *answer) {
   if (n < 0) return 32;
   // Too large to hold: INT_MAX is as impossible a size, so New refuses it the same way.
   if (errno == ERANGE || n > INT_MAX) return INT_MAX;
-  return (int)n;
+  return static_cast<int>(n);
 }
 
 // A scrollbar's extent in pixels; a map too wide for that in an int gets the largest.
 static int map_pixels(int cells) {
-  long long pixels = (long long)cells * 16;
-  return pixels > INT_MAX ? INT_MAX : (int)pixels;
+  long long pixels = static_cast<long long>(cells) * CELL_PIXELS;
+  return pixels > INT_MAX ? INT_MAX : static_cast<int>(pixels);
 }
 
 void sync_view_controls() {
   widthCounter->value(levelMap.width);
   heightCounter->value(levelMap.height);
-  horizontalScrollbar->value(levelMap.viewColumn * 16, 480, 0, map_pixels(levelMap.width));
-  verticalScrollbar->value(levelMap.viewRow * 16, 272, 0, map_pixels(levelMap.height));
+  horizontalScrollbar->value(levelMap.viewColumn * CELL_PIXELS, VIEW_WIDTH, 0,
+                             map_pixels(levelMap.width));
+  verticalScrollbar->value(levelMap.viewRow * CELL_PIXELS, VIEW_HEIGHT, 0,
+                           map_pixels(levelMap.height));
   editorMap->redraw();
   previewMap->redraw();
 }
@@ -56,7 +60,7 @@ static const char *choose_level_file(const char *title) {
   if (path && strlen(path) >= LEVEL_PATH_SIZE) {
     fl_alert("The chosen path is %d characters long; the editor keeps paths of at most "
              "%d.\nNothing was changed.",
-             (int)strlen(path), LEVEL_PATH_SIZE - 1);
+             static_cast<int>(strlen(path)), LEVEL_PATH_SIZE - 1);
     return 0;
   }
   return path;
