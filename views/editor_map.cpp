@@ -99,6 +99,6 @@ void make_editor_view() {
   editorFrame = new Fl_Box(195, 235, 490, 285);
   editorFrame->box(FL_DOWN_BOX);
   // The view covers its own rectangle wholly, so it needs no box of its own.
-  editorMap = new Fl_Editor_Map(200, 243, 480, 272);
+  editorMap = new Fl_Editor_Map(200, 243, VIEW_WIDTH, VIEW_HEIGHT);
   editorMap->box(FL_NO_BOX);
 }

@@ -23,14 +23,16 @@ const uint64_t SHEET_PIXEL_BYTES_MAX = 64 << 20;    // 512 x 32768 pixels of RGB
 const uint32_t TEXT_CHUNK_MAX = 1 << 20;
 
 static uint32_t be32(const unsigned char *p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 bool sheet_header_fits(const unsigned char *bytes, size_t size) {
   static const unsigned char SIGNATURE_AND_IHDR[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
                                                      '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   if (size < 24 || memcmp(bytes, SIGNATURE_AND_IHDR, sizeof SIGNATURE_AND_IHDR) != 0) return true;
-  return (uint64_t)be32(bytes + 16) * be32(bytes + 20) * 4 <= SHEET_PIXEL_BYTES_MAX;  // 4: RGBA
+  return static_cast<uint64_t>(be32(bytes + 16)) * be32(bytes + 20) * 4 <=  // 4: RGBA
+         SHEET_PIXEL_BYTES_MAX;
 }
 
 // Whether every chunk of the `size` bytes of `png` ends inside them, and no text chunk
@@ -46,7 +48,7 @@ static bool sheet_chunks_fit(const unsigned char *png, size_t size) {
                 memcmp(type, "iTXt", 4) == 0;
     if (text && length > TEXT_CHUNK_MAX) return false;
     if (memcmp(type, "IEND", 4) == 0) break;
-    at += 12 + (size_t)length;
+    at += 12 + static_cast<size_t>(length);
   }
   return true;
 }
@@ -104,10 +106,11 @@ bool decode(PngRead &read) {
   }
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
 
-  read.sheet.reset(new DecodedSheet{(int)png_get_image_width(png, info),
-                                    (int)png_get_image_height(png, info), channels, nullptr});
+  read.sheet.reset(new DecodedSheet{static_cast<int>(png_get_image_width(png, info)),
+                                    static_cast<int>(png_get_image_height(png, info)), channels,
+                                    nullptr});
   DecodedSheet &sheet = *read.sheet;
-  size_t rowBytes = (size_t)sheet.width * channels;
+  size_t rowBytes = static_cast<size_t>(sheet.width) * channels;
   // Not zeroed: a file cut short touches only the rows it holds.
   sheet.pixels.reset(new unsigned char[rowBytes * sheet.height]);
   read.rows = new png_bytep[sheet.height];
@@ -136,9 +139,9 @@ static bool read_sheet_file(const char *path, std::vector<unsigned char> &bytes)
   FILE *in = open_regular_file(path);
   if (!in) return false;
   struct stat st;
-  bool read = fstat(fileno(in), &st) == 0 && (uint64_t)st.st_size <= SHEET_FILE_MAX;
+  bool read = fstat(fileno(in), &st) == 0 && static_cast<uint64_t>(st.st_size) <= SHEET_FILE_MAX;
   if (read) {
-    bytes.resize((size_t)st.st_size);
+    bytes.resize(static_cast<size_t>(st.st_size));
     bytes.resize(fread(bytes.data(), 1, bytes.size(), in));
     read = !ferror(in);
   }
