@@ -96,9 +96,9 @@ int graphic_for_char(char c);
 // map untouched, when the file does not open or its grids cannot be allocated.
 bool load_level(const char *path);
 
-// Writes the map's entries to `path` through a new file that is renamed over it only
-// when every byte has been written. Returns false, leaving any file at `path` whole,
-// when the level could not be written.
+// Writes the map's entries to the file `path` names, replacing it whole and durably as
+// replace_file does (level/replace_file.h). Returns false with errno naming the first
+// failure, leaving any file at `path` whole, when the level could not be written.
 bool save_level(const char *path);
 
 // ---- Edit history ----

@@ -1,6 +1,6 @@
 // The level text file: one character a cell, one line a row. The reader rebuilds
 // graphics from the catalogue (tiles wider than a cell by continuation from their
-// neighbours); the writer replaces a file only once the whole level is on disk.
+// neighbours); the writer replaces a file whole, through replace_file.
 #include "level/level.h"
 
 #include <sys/stat.h>
@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/regular_file.h"
+#include "level/replace_file.h"
 
 const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT] = {
   {START_POINT_CHAR, true, NO_FIXED_GRAPHIC}, {'u', false, 2201}, {'v', false, 2119},
@@ -126,17 +126,6 @@ struct LevelWriter {
 };
 }  // namespace
 
-static bool write_all(int fd, const char *bytes, size_t count) {
-  while (count > 0) {
-    ssize_t w = write(fd, bytes, count);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    bytes += w;
-    count -= (size_t)w;
-  }
-  return true;
-}
-
 static void flush_writer(LevelWriter &writer) {
   if (!writer.failed && !write_all(writer.fd, writeBuffer, writer.used)) writer.failed = true;
   writer.used = 0;
@@ -202,34 +191,6 @@ static bool write_rows(int fd) {
   return !writer.failed;
 }
 
-// The permission bits the saved file gets: the old file's, or for a new file
-// those fopen would give it (0666 less the umask).
-static mode_t saved_mode(const char *path) {
-  struct stat old;
-  if (stat(path, &old) == 0) return old.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// The temporary file lives in the target's folder so that rename never crosses a
-// file system; its name starts with a dot to keep it out of "*.txt" listings.
-static std::string temp_template(const char *path) {
-  const char *slash = strrchr(path, '/');
-  std::string folder = slash ? std::string(path, slash - path + 1) : std::string();
-  return folder + ".tarnby-save-XXXXXX";
-}
-
 bool save_level(const char *path) {
-  std::string temp = temp_template(path);
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) return false;
-  // No fsync: it alone costs more than writing the level. A crash mid-write leaves
-  // the old file whole all the same, and ext4 starts writing a file out when it is
-  // renamed over another (auto_da_alloc).
-  bool saved = fchmod(fd, saved_mode(path)) == 0 && write_rows(fd);
-  saved = close(fd) == 0 && saved;
-  saved = saved && rename(temp.c_str(), path) == 0;
-  if (!saved) unlink(temp.c_str());
-  return saved;
+  return replace_file(path, write_rows);
 }

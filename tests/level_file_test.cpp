@@ -1,12 +1,8 @@
 // The level file: the reader's special characters and continuation rules, its
-// console lines, round trips through the writer, and saves that must not destroy
-// the file already on disk.
-#include <sys/resource.h>
+// console lines, round trips through the writer, and the permission bits a save gives
+// (durable_save_test.cpp holds the saves that must not destroy the file on disk).
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <dirent.h>
-
-#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -238,35 +234,6 @@ TEST_F(SaveLevel, KeepsThePermissionBits) {
     EXPECT_EQ(c.expected, (int)(st.st_mode & 07777)) << std::oct << c.oldMode << " " << c.mask;
     EXPECT_EQ(std::vector<std::string>{"level.txt"}, folder_names());
   }
-}
-
-TEST_F(SaveLevel, FailsWhenTheFolderIsAPlainFile) {
-  set_reader_catalogue();
-  ASSERT_TRUE(create_level(2, 2));
-  write_file(folder + "/plain", "not a folder\n");
-  EXPECT_FALSE(save_level((folder + "/plain/level.txt").c_str()));
-  EXPECT_EQ("not a folder\n", read_file(folder + "/plain"));
-}
-
-// A file-size limit makes the writes fail part-way, as a full disk would; the
-// child reports save_level's answer in its exit status.
-TEST_F(SaveLevel, AWriteThatFailsLeavesTheOldFileWhole) {
-  set_round_trip_catalogue();
-  paint_pattern(128, 128);
-  write_file(path, "the old level\n");
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = {4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(save_level(path.c_str()) ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ("the old level\n", read_file(path));
-  EXPECT_EQ(std::vector<std::string>{"level.txt"}, folder_names());
 }
 
 }  // namespace

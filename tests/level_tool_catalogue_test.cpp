@@ -188,10 +188,10 @@ TEST(LevelToolCatalogue, FailedWriteLeavesTheEarlierPage) {
     const char *description, *prefix;
     std::string args, err;
   } cases[] = {
-      {"the file-size limit stops the write", "trap '' XFSZ; ulimit -f 1;", demo + "page.html",
+      {"the file-size limit stops the write", "ulimit -f 1;", demo + "page.html",
        "tarnby-level: cannot write 'page.html': File too large\n"},
       {"a folder that is a file", "", demo + "plain/page.html",
-       "tarnby-level: cannot write in 'plain': Not a directory\n"},
+       "tarnby-level: cannot write 'plain/page.html': Not a directory\n"},
       {"no page named", "", demo, "tarnby-level: catalogue takes one page file to write (see --help)\n"},
   };
   for (const auto &c : cases) {

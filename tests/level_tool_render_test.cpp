@@ -88,10 +88,10 @@ TEST(LevelToolRender, FailuresLeaveTheEarlierPicture) {
   write_file(folder + "/fifosheet/Scenery.txt", read_file(demo_path("Scenery.txt")));
   mkfifo((folder + "/fifosheet/gfx.png").c_str(), 0644);
   const FailureCase cases[] = {
-      {"the file-size limit stops the write", "trap '' XFSZ; ulimit -f 1;", demo + level + "out.png",
+      {"the file-size limit stops the write", "ulimit -f 1;", demo + level + "out.png",
        "tarnby-level: cannot write 'out.png': File too large\n"},
       {"the preview's write fails after the view's", "", demo + "--preview plain/p.png " + level + "v.png",
-       "tarnby-level: cannot write in 'plain': Not a directory\n"},
+       "tarnby-level: cannot write 'plain/p.png': Not a directory\n"},
       {"no catalogue", "", level + "out.png",
        "tarnby-level: cannot read 'Scenery.txt': No such file or directory\n"},
       {"no sprite sheet", "", "--assets nosheet " + level + "out.png",

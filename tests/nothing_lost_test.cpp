@@ -1,6 +1,7 @@
 // Nothing lost when the editor dies while saving: a child process saves a large level
 // over an existing one and is killed (SIGKILL) at a random moment, many times over.
-// After each kill the file must be the old level or the new one, whole, never a part.
+// After each kill the file must be the old level or the new one, whole, never a part,
+// and beside it at most the one temporary file that every save of it reuses.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +11,11 @@
 
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "level/replace_file.h"
 #include "tests/level_test_support.h"
 
 namespace {
@@ -29,20 +32,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Removes `folder` and the files in it; returns how many files other than `keep`
-// were there (the unfinished temporary files that killed saves left behind).
-int remove_folder(const std::string &folder, const std::string &keep) {
-  int count = 0;
+// The names in `folder`, hidden ones included.
+std::set<std::string> folder_names(const std::string &folder) {
+  std::set<std::string> names;
   DIR *dir = opendir(folder.c_str());
-  while (dirent *entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (name != keep) count++;
-    unlink((folder + "/" + name).c_str());
-  }
-  closedir(dir);
-  rmdir(folder.c_str());
-  return count;
+  while (dirent *entry = dir ? readdir(dir) : nullptr) names.insert(entry->d_name);
+  if (dir) closedir(dir);
+  names.erase(".");
+  names.erase("..");
+  return names;
 }
 
 TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
@@ -63,9 +61,13 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(save_level(target.c_str()));
   double saveSeconds = seconds_since(start);
+  // Kills fall anywhere up to `window`, which shrinks after a save that got through and
+  // grows after one that was killed: about half of each, however long the fsync takes.
+  double window = saveSeconds * 1.3;
 
+  const std::string leftover = std::string(".level.txt") + UNFINISHED_SAVE_SUFFIX;
   std::mt19937 random(12345);
-  int onDisk = 0, killedMidway = 0, newLevels = 0;
+  int onDisk = 0, killedMidway = 0, newLevels = 0, leftBehind = 0;
   const int RUNS = 60;
   for (int run = 0; run < RUNS; run++) {
     int next = 1 - onDisk;
@@ -74,8 +76,7 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) _exit(save_level(target.c_str()) ? 0 : 1);
-    // Anywhere from before the first byte to just after the rename.
-    std::uniform_real_distribution<double> moment(0.0, saveSeconds * 1.3);
+    std::uniform_real_distribution<double> moment(0.0, window);
     std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
     kill(child, SIGKILL);
     int status;
@@ -88,15 +89,21 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
       onDisk = next;
       newLevels++;
     }
+    window *= isNew ? 0.8 : 1.25;
     if (WIFSIGNALED(status) && isOld) killedMidway++;
+    std::set<std::string> names = folder_names(folder);
+    leftBehind += names.erase(leftover);
+    ASSERT_EQ(names, std::set<std::string>{"level.txt"}) << "run " << run;
   }
   // Kills must have landed inside saves and saves must have got through, or the test
   // shows nothing.
-  EXPECT_GE(killedMidway, RUNS / 4) << "save took " << saveSeconds << " s";
-  EXPECT_GT(newLevels, 0) << "save took " << saveSeconds << " s";
-  EXPECT_GT(remove_folder(folder, "level.txt"), 0) << "no kill fell between create and rename";
-  printf("of %d runs: %d killed before the rename kept the old level, %d gave the new one\n",
-         RUNS, killedMidway, newLevels);
+  EXPECT_GE(killedMidway, RUNS / 4) << "first save took " << saveSeconds << " s";
+  EXPECT_GT(newLevels, 0) << "first save took " << saveSeconds << " s";
+  EXPECT_GT(leftBehind, 0) << "no kill fell between create and rename";
+  system(("rm -rf '" + folder + "'").c_str());
+  printf("of %d runs: %d killed before the rename kept the old level, %d gave the new one, "
+         "%d left the temporary file\n",
+         RUNS, killedMidway, newLevels, leftBehind);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // "Scenery.txt" against what the editor does with them, and writes the tile catalogue as
 // one HTML page, for level designers and their build scripts. Standard output carries
 // only findings and help; errors are one line on standard error.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -384,6 +385,8 @@ int catalogue_command(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A picture past a file-size limit fails with its reason, as on a full disk.
+  signal(SIGXFSZ, SIG_IGN);
   const char *command = argc > 1 ? argv[1] : "";
   if (strcmp(command, "render") == 0) return render_command(argc - 2, argv + 2);
   if (strcmp(command, "check") == 0) return check_command(argc - 2, argv + 2);

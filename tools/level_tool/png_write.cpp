@@ -1,6 +1,7 @@
-// The PNG writer of the level tool: libpng straight onto a temporary file beside the
-// target, every write and the close checked, then one rename. libpng reports failures
-// by a long jump, so the encoding step is kept free of objects with destructors.
+// The PNG writer of the level tool: libpng writes through replace_file, so a picture
+// (or a page) replaces its file the way a level save does, or into memory. libpng
+// reports failures by a long jump, so the encoding step is kept free of objects with
+// destructors.
 #include "tools/level_tool/png_write.h"
 
 #include <png.h>
@@ -8,42 +9,55 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "level/replace_file.h"
 
 namespace {
 
-struct PngFailure {
-  char message[200];
+// Where libpng's bytes go, a file or `memory` when that is set, and why encoding stopped.
+struct PngSink {
+  int fd;
+  std::string *memory;
+  int cause;                    // errno of a failed write; 0 for libpng's own failures
+  char message[200];            // libpng's reason
 };
 
 void on_png_error(png_structp png, png_const_charp message) {
-  PngFailure *failure = static_cast<PngFailure *>(png_get_error_ptr(png));
-  snprintf(failure->message, sizeof failure->message, "%s", message);
+  PngSink *sink = static_cast<PngSink *>(png_get_error_ptr(png));
+  snprintf(sink->message, sizeof sink->message, "%s", message);
   png_longjmp(png, 1);
 }
 
 void on_png_warning(png_structp, png_const_charp) {}  // nothing a render can act on
 
-// Encodes the picture onto `out`. Returns false with libpng's reason in `failure`.
-bool encode_png(FILE *out, const unsigned char *rgb, int width, int height,
-                PngFailure *failure) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error,
-                                            on_png_warning);
+void write_to_sink(png_structp png, png_bytep bytes, png_size_t count) {
+  PngSink *sink = static_cast<PngSink *>(png_get_io_ptr(png));
+  if (sink->memory) {
+    sink->memory->append(reinterpret_cast<const char *>(bytes), count);
+  } else if (!write_all(sink->fd, bytes, count)) {
+    sink->cause = errno;
+    png_error(png, strerror(errno));
+  }
+}
+
+void flush_nothing(png_structp) {}  // every write goes straight to its place
+
+// Encodes the picture into `sink`. Returns false with the reason in it.
+bool encode_png(PngSink *sink, const unsigned char *rgb, int width, int height) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_png_error, on_png_warning);
   if (!png) {
-    snprintf(failure->message, sizeof failure->message, "out of memory");
+    snprintf(sink->message, sizeof sink->message, "out of memory");
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
-    if (!info) snprintf(failure->message, sizeof failure->message, "out of memory");
+    if (!info) snprintf(sink->message, sizeof sink->message, "out of memory");
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, sink, write_to_sink, flush_nothing);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -54,80 +68,36 @@ bool encode_png(FILE *out, const unsigned char *rgb, int width, int height,
   return true;
 }
 
-// The permission bits the finished file gets: the target's own when it exists, else
-// those a plain fopen would give a new file (0666 less the umask).
-mode_t target_mode(const std::string &path) {
-  struct stat old;
-  if (stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Replaces `path` whole with what `write` puts onto the stream it is handed (returning
-// false with a reason in the failure when it cannot), through a temporary file beside it.
-bool replace_whole(const std::string &path, std::string &error,
-                   const std::function<bool(FILE *, PngFailure *)> &write) {
-  std::string folder = ".";
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos) folder = slash == 0 ? "/" : path.substr(0, slash);
-  std::string temp = folder + "/.tarnby-level-XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    error = "cannot write in '" + folder + "': " + strerror(errno);
-    return false;
-  }
-  FILE *out = fdopen(fd, "wb");
-  if (!out) {
-    error = "cannot write '" + temp + "': " + strerror(errno);
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  PngFailure failure = {""};
-  errno = 0;
-  // The flush and close report a full disk that buffered writes have not met yet.
-  bool ok = write(out, &failure) && fflush(out) == 0 && fsync(fileno(out)) == 0;
-  int cause = errno;
-  if (fclose(out) != 0 && ok) {
-    ok = false;
-    cause = errno;
-  }
-  if (ok && (chmod(temp.c_str(), target_mode(path)) != 0 ||
-             rename(temp.c_str(), path.c_str()) != 0)) {
-    ok = false;
-    cause = errno;
-  }
-  if (ok) return true;
-  unlink(temp.c_str());
-  error = "cannot write '" + path + "': " + (cause ? strerror(cause) : failure.message);
-  return false;
-}
-
 }  // namespace
 
 bool write_png(const std::string &path, const unsigned char *rgb, int width, int height,
                std::string &error) {
-  return replace_whole(path, error, [&](FILE *out, PngFailure *failure) {
-    return encode_png(out, rgb, width, height, failure);
+  PngSink sink = {-1, nullptr, 0, ""};
+  bool encoded = true;
+  bool written = replace_file(path.c_str(), [&](int fd) {
+    sink.fd = fd;
+    encoded = encode_png(&sink, rgb, width, height);
+    // libpng's own failures have no errno; the message below names them.
+    if (!encoded) errno = sink.cause ? sink.cause : EINVAL;
+    return encoded;
   });
+  if (written) return true;
+  error = "cannot write '" + path + "': " + (encoded ? strerror(errno) : sink.message);
+  return false;
 }
 
 bool write_file_whole(const std::string &path, const std::string &bytes, std::string &error) {
-  return replace_whole(path, error, [&](FILE *out, PngFailure *) {
-    return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  });
+  if (replace_file(path.c_str(),
+                   [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }))
+    return true;
+  error = "cannot write '" + path + "': " + strerror(errno);
+  return false;
 }
 
 bool png_bytes(const unsigned char *rgb, int width, int height, std::string &png) {
-  char *bytes = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&bytes, &size);
-  if (!out) return false;
-  PngFailure failure = {""};
-  bool ok = encode_png(out, rgb, width, height, &failure);
-  ok = fclose(out) == 0 && ok;
-  if (ok) png.assign(bytes, size);
-  free(bytes);
-  return ok;
+  std::string bytes;
+  PngSink sink = {-1, &bytes, 0, ""};
+  if (!encode_png(&sink, rgb, width, height)) return false;
+  png.swap(bytes);
+  return true;
 }

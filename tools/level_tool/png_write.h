@@ -6,9 +6,9 @@
 #include <string>
 
 // Writes `width` x `height` RGB pixels (3 bytes each, rows without gaps) to `path` as an
-// 8-bit RGB PNG, through a new file in the same folder that is renamed over `path` only
-// once every byte is written and closed. Returns false with the reason in `error`,
-// leaving any earlier file at `path` whole and no temporary file behind.
+// 8-bit RGB PNG, replacing the file whole and durably through replace_file
+// (level/replace_file.h). Returns false with the reason in `error`, leaving any earlier
+// file at `path` whole and no temporary file behind.
 bool write_png(const std::string &path, const unsigned char *rgb, int width, int height,
                std::string &error);
 
