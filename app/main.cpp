@@ -2,6 +2,7 @@
 // window and runs the toolkit's event loop until no window is shown any more.
 #include <FL/Fl.H>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +49,9 @@ int main(int argc, char **argv) {
   // Unbuffered even into a pipe: whoever reads the console sees each line at once, and
   // also the catalogue messages that end without a line feed.
   setvbuf(stdout, nullptr, _IONBF, 0);
+  // A save past a file-size limit must fail like a full disk, with its reason in the
+  // alert and the old file whole, not end the editor and lose the map.
+  signal(SIGXFSZ, SIG_IGN);
   load_scenery();
   // Before any widget: the palette cuts its button images from the sheet while it is built.
   load_sprite_sheet();

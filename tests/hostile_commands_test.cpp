@@ -5,9 +5,9 @@
 // mark stay, so that New still asks "Changes have been made.  Save first?".
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -236,33 +236,65 @@ TEST(HostileCommands, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved) 
   run.folder.clear();           // moved away; removed with `top`
 }
 
-// The editor runs with a file-size limit of 1000 bytes and SIGXFSZ ignored, so the
-// write of a 64 x 40 level (2,600 bytes) fails part way, as on a full disk.
-TEST(HostileCommands, ASaveThatRunsOutOfSpaceKeepsTheLevelUnsaved) {
+// The pixels of the toolkit's alert showing `text`, as the dialog probe opens it.
+Pixels alert_showing(const std::string &text) {
+  EditorRun probe;
+  if (!launch_program(probe, TARNBY_PROBE, make_test_folder(), {"alert", text})) return {};
+  unsigned long alert = wait_for_new_window({});
+  int w, h;
+  if (!alert || !wait_for_first_frame(alert) || !window_size(alert, &w, &h)) return {};
+  Pixels pixels = read_steady_pixels(alert, 0, 0, w, h);
+  dismiss(alert);
+  wait_for_exit(probe);
+  return pixels;
+}
+
+// A file-size limit of 1000 bytes is set on the running editor, as `ulimit -f` sets it
+// for a shell's programs; the 64 x 40 level (2,600 bytes) saved as "level.txt" over a
+// 30 x 17 one then passes the limit part way. The editor ignores SIGXFSZ itself, so the write fails as
+// on a full disk: an alert gives the reason, the old level and the map stay, and no
+// temporary file is left.
+TEST(HostileCommands, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
   ASSERT_TRUE(start_xvfb());
+  Folder top;
+  const std::string old = map_text(30, 17, {{1, 1}});
+  ASSERT_TRUE(write_text_file(top.path, "level.txt", old));
   EditorRun run;
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  signal(SIGXFSZ, SIG_IGN);
-  start(run, make_test_folder());
-  signal(SIGXFSZ, SIG_DFL);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  start(run, top.path);
   if (HasFatalFailure()) return;
+  rlimit limit;
+  ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+  limit.rlim_cur = 1000;
+  ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
   ASSERT_TRUE(new_map(run, "64", "40", false));
   ASSERT_TRUE(paint(run, 3, 2));
   ASSERT_TRUE(save_as(run, "level.txt"));
-  ASSERT_TRUE(dismiss(dialog_after(run, ""))) << "no alert";
+  unsigned long alert = dialog_after(run, "");
+  ASSERT_NE(alert, 0ul) << "no alert; the editor " << (wait_for_exit(run, 500) == -1
+                                                            ? "still runs" : "ended");
+  int w, h;
+  ASSERT_TRUE(wait_for_first_frame(alert) && window_size(alert, &w, &h));
+  Pixels shown = read_steady_pixels(alert, 0, 0, w, h);
+  ASSERT_TRUE(dismiss(alert));
+  EXPECT_EQ(file_bytes(top.path + "/level.txt"), old);
   std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(run.folder))
+  for (const auto &entry : fs::directory_iterator(top.path))
     names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"Scenery.txt"}) << "a part-written file was left";
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Scenery.txt", "level.txt"}))
+      << "a part-written file was left";
   EXPECT_TRUE(new_asks_first(run));
   ASSERT_TRUE(close_window(run.window));
   ASSERT_TRUE(answer_dont_save(dialog_after(run, ""))) << "no question";
   EXPECT_EQ(wait_for_exit(run), 0);
+  run.folder.clear();           // removed with `top`
+  const std::string reason = "The level could not be saved to '" + top.path +
+                             "/level.txt':\nFile too large.\nIt still counts as unsaved.";
+  Pixels expected = alert_showing(reason);
+  ASSERT_GT(expected.width, 0) << "the probe showed no alert";
+  EXPECT_TRUE(shown.width == expected.width && shown.height == expected.height &&
+              shown.rgb == expected.rgb)
+      << "the alert does not show: " << reason;
 }
 
 }  // namespace
