@@ -1,0 +1,96 @@
+// What reaches the disk, seen from outside: the real editor and the real level tool run
+// under strace, and their system calls must show the new file synced before its rename
+// and the folder synced after it, so that a power cut keeps the old file or the new one.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/commands_flow.h"
+#include "tests/level_tool_support.h"
+
+namespace {
+
+// Every fsync and rename of the program and its children, each descriptor with its path.
+const std::vector<std::string> STRACE_OPTIONS = {
+    "-qq", "-f", "-y", "-e", "signal=none", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"};
+
+std::vector<std::string> trace_lines(const std::string &path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The first line at `from` or after that holds every one of `pieces`; lines.size() if none.
+size_t find_call(const std::vector<std::string> &lines, size_t from,
+                 const std::vector<std::string> &pieces) {
+  for (size_t i = from; i < lines.size(); i++) {
+    bool all = true;
+    for (const std::string &piece : pieces) all = all && lines[i].find(piece) != std::string::npos;
+    if (all) return i;
+  }
+  return lines.size();
+}
+
+// Empty when `trace` shows the save of `name` in `folder` made durably: the temporary
+// file synced, then renamed over `name`, then the folder synced; else what is missing.
+std::string check_durable_save(const std::string &tracePath, const std::string &folder,
+                               const std::string &name) {
+  std::vector<std::string> lines = trace_lines(tracePath);
+  char real[PATH_MAX];
+  if (!realpath(folder.c_str(), real)) return "no folder " + folder;
+  std::string temp = "." + name + ".unfinished-save";
+  size_t synced = find_call(lines, 0, {"sync(", "/" + temp + ">)", "= 0"});
+  if (synced == lines.size()) return "no fsync of " + temp;
+  size_t renamed = find_call(lines, synced + 1, {"rename", temp + "\"", name + "\"", "= 0"});
+  if (renamed == lines.size()) return "no rename of " + temp + " over " + name + " after its fsync";
+  if (find_call(lines, renamed + 1, {"fsync(", "<" + std::string(real) + ">)", "= 0"}) ==
+      lines.size())
+    return "no fsync of the folder " + std::string(real) + " after the rename";
+  return "";
+}
+
+// A level opened, painted and saved with Ctrl+S in the real editor.
+TEST(SaveSync, TheEditorSyncsTheLevelThenRenamesThenSyncsTheFolder) {
+  std::string folder = make_test_folder();
+  ASSERT_FALSE(folder.empty());
+  const std::string old = map_text(30, 17, {});
+  ASSERT_TRUE(write_text_file(folder, "Scenery.txt", FLOW_SCENERY));
+  ASSERT_TRUE(write_text_file(folder, "level.txt", old));
+  std::string trace = folder + "/.trace";
+  std::vector<std::string> args = STRACE_OPTIONS;
+  args.insert(args.end(), {"-o", trace, env_path("TARNBY_BUILD_DIR", "app/tarnby-ed")});
+  EditorRun run;
+  ASSERT_TRUE(launch_program(run, "/usr/bin/strace", folder, args));
+  ASSERT_TRUE(wait_for_output(run, "Loading in engine settings....\n", 0, 20000));
+  ASSERT_NE(wait_for_editor_window(run, 20000), 0ul);
+  ASSERT_TRUE(wait_for_first_frame(run.window));
+  ASSERT_TRUE(open_level(run, "level.txt"));
+  ASSERT_TRUE(paint_cell(run, 3, 2, 2, "Setting tile 3,2 '#'\n"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(wait_for_file(folder + "/level.txt", map_text(30, 17, {{3, 2, '#'}})));
+  ASSERT_TRUE(close_window(run.window));
+  ASSERT_EQ(wait_for_exit(run), 0);
+  EXPECT_EQ(check_durable_save(trace, folder, "level.txt"), "") << read_file(trace);
+}
+
+// A picture rendered by `tarnby-level render` over an earlier one.
+TEST(SaveSync, TheLevelToolSyncsThePictureThenRenamesThenSyncsTheFolder) {
+  TestFolder scratch;
+  write_file(scratch.path + "/view.png", "earlier picture");
+  std::string options;
+  for (const std::string &option : STRACE_OPTIONS) options += "'" + option + "' ";
+  ToolRun run = run_tool(scratch.path,
+                         "render --assets '" + demo_path("") + "' '" + demo_path("meadow.txt") +
+                             "' view.png",
+                         "strace " + options + " -o .trace");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string trace = scratch.path + "/.trace";
+  EXPECT_EQ(check_durable_save(trace, scratch.path, "view.png"), "") << read_file(trace);
+}
+
+}  // namespace
