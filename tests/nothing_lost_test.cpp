@@ -1,7 +1,8 @@
 // Nothing lost when the editor dies while saving: a child process saves a large level
 // over an existing one and is killed (SIGKILL) at a random moment, many times over.
 // After each kill the file must be the old level or the new one, whole, never a part,
-// and beside it at most the one temporary file that every save of it reuses.
+// and beside it at most the one temporary file that every save of it reuses. And two
+// processes saving the same file at once never leave a mixture of their levels.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -104,6 +105,54 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
   printf("of %d runs: %d killed before the rename kept the old level, %d gave the new one, "
          "%d left the temporary file\n",
          RUNS, killedMidway, newLevels, leftBehind);
+}
+
+// Two processes save the two levels over the same file at once, many times: they share
+// the one temporary file name, so each save must wait for the other's rename. Every
+// read of the file meanwhile, and the file at the end, must be one level, whole.
+TEST(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
+  set_catalogue({{"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1}});
+  ASSERT_TRUE(create_level(WIDTH, HEIGHT));
+  std::string folder = make_scratch_folder();
+  ASSERT_FALSE(folder.empty());
+  std::string target = folder + "/level.txt";
+  std::string levels[2];
+  pid_t savers[2];
+  for (int which : {0, 1}) {
+    fill_level(which);
+    ASSERT_TRUE(save_level(target.c_str()));
+    levels[which] = read_file(target);
+  }
+  fflush(nullptr);
+  for (int which : {0, 1}) {
+    fill_level(which);
+    savers[which] = fork();
+    ASSERT_GE(savers[which], 0);
+    if (savers[which] == 0) {
+      bool saved = true;
+      for (int k = 0; k < 15; k++) saved = save_level(target.c_str()) && saved;
+      _exit(saved ? 0 : 1);
+    }
+  }
+  int reads = 0, running = 2;
+  while (running > 0) {
+    std::string file = read_file(target);
+    reads++;
+    ASSERT_TRUE(file == levels[0] || file == levels[1])
+        << "read " << reads << ": a file of " << file.size() << " bytes that is neither level";
+    for (pid_t &saver : savers) {
+      int status;
+      if (saver > 0 && waitpid(saver, &status, WNOHANG) == saver) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+        saver = 0;
+        running--;
+      }
+    }
+  }
+  std::string file = read_file(target);
+  EXPECT_TRUE(file == levels[0] || file == levels[1]) << "a file of " << file.size() << " bytes";
+  EXPECT_EQ(folder_names(folder), std::set<std::string>{"level.txt"});
+  system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace

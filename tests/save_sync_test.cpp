@@ -15,8 +15,14 @@
 namespace {
 
 // Every fsync and rename of the program and its children, each descriptor with its path.
-const std::vector<std::string> STRACE_OPTIONS = {
-    "-qq", "-f", "-y", "-e", "signal=none", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"};
+// LeakSanitizer cannot run under ptrace, so a sanitizer build's leak check is off here
+// (every other test of the suite still makes it).
+std::vector<std::string> strace_options() {
+  const char *asan = getenv("ASAN_OPTIONS");
+  return {"-qq", "-f", "-y", "-e", "signal=none",
+          "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+          "-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+}
 
 std::vector<std::string> trace_lines(const std::string &path) {
   std::vector<std::string> lines;
@@ -62,7 +68,7 @@ TEST(SaveSync, TheEditorSyncsTheLevelThenRenamesThenSyncsTheFolder) {
   ASSERT_TRUE(write_text_file(folder, "Scenery.txt", FLOW_SCENERY));
   ASSERT_TRUE(write_text_file(folder, "level.txt", old));
   std::string trace = folder + "/.trace";
-  std::vector<std::string> args = STRACE_OPTIONS;
+  std::vector<std::string> args = strace_options();
   args.insert(args.end(), {"-o", trace, env_path("TARNBY_BUILD_DIR", "app/tarnby-ed")});
   EditorRun run;
   ASSERT_TRUE(launch_program(run, "/usr/bin/strace", folder, args));
@@ -83,7 +89,7 @@ TEST(SaveSync, TheLevelToolSyncsThePictureThenRenamesThenSyncsTheFolder) {
   TestFolder scratch;
   write_file(scratch.path + "/view.png", "earlier picture");
   std::string options;
-  for (const std::string &option : STRACE_OPTIONS) options += "'" + option + "' ";
+  for (const std::string &option : strace_options()) options += "'" + option + "' ";
   ToolRun run = run_tool(scratch.path,
                          "render --assets '" + demo_path("") + "' '" + demo_path("meadow.txt") +
                              "' view.png",
