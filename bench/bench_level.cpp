@@ -1,5 +1,8 @@
 // The level model's benchmarks: saving beside the cost of writing the same bytes
-// plainly, undo and redo of large groups, one record per paint, and the two readers.
+// durably, undo and redo of large groups, one record per paint, and the two readers.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -7,16 +10,22 @@
 #include "bench/fixture.h"
 #include "catalogue/catalogue.h"
 #include "level/level.h"
+#include "level/replace_file.h"
 
 static const int SAVE_SIZE = 1024;
 
-static void use_save_map() { use_painted_map(SAVE_SIZE, SAVE_SIZE); }
+template <int WIDTH, int HEIGHT>
+static void use_map() {
+  use_painted_map(WIDTH, HEIGHT);
+}
 
 static void save_map() {
   if (!save_level("saved.txt")) fail_bench("save_level failed");
 }
 
-const Work saveLevel = {"save_level/1024x1024", use_save_map, save_map};
+const Work saveLevel = {"save_level/1024x1024", use_map<SAVE_SIZE, SAVE_SIZE>, save_map};
+static const Work saveScreen = {"save_level/30x17", use_map<SCREEN_COLUMNS, SCREEN_ROWS>,
+                                save_map};
 
 static std::vector<char> read_file(const char *path) {
   std::vector<char> bytes;
@@ -29,25 +38,35 @@ static std::vector<char> read_file(const char *path) {
   return bytes;
 }
 
-// What a save cannot beat: the bytes save_level wrote, in one fwrite, then a rename.
+// What a save cannot beat: the bytes save_level wrote, written durably and nothing else
+// (one write into a new file in the same folder, fsync, rename over the target, fsync
+// of the folder).
 static std::vector<char> savedBytes;
 
+template <int WIDTH, int HEIGHT>
 static void use_saved_bytes() {
-  use_save_map();
+  use_map<WIDTH, HEIGHT>();
   save_map();
   savedBytes = read_file("saved.txt");
-  if (savedBytes.size() != static_cast<size_t>(SAVE_SIZE) * (SAVE_SIZE + 1))
+  if (savedBytes.size() != static_cast<size_t>(WIDTH + 1) * HEIGHT)
     fail_bench("no saved level to copy");
 }
 
 static void write_floor() {
-  FILE *out = fopen("floor.tmp", "w");
-  bool written = out && fwrite(savedBytes.data(), 1, savedBytes.size(), out) == savedBytes.size();
-  written = out && fclose(out) == 0 && written;
-  if (!written || rename("floor.tmp", "floor.txt") != 0) fail_bench("writing the floor's file failed");
+  int fd = open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool written = fd >= 0 && write_all(fd, savedBytes.data(), savedBytes.size()) && fsync(fd) == 0;
+  written = fd >= 0 && close(fd) == 0 && written;
+  int folder = -1;
+  written = written && rename("floor.tmp", "floor.txt") == 0 &&
+            (folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0 && fsync(folder) == 0;
+  if (folder >= 0) close(folder);
+  if (!written) fail_bench("writing the floor's file failed");
 }
 
-const Work saveFloor = {"save_floor_fwrite_rename/1024x1024", use_saved_bytes, write_floor};
+const Work saveFloor = {"save_floor_durable/1024x1024", use_saved_bytes<SAVE_SIZE, SAVE_SIZE>,
+                        write_floor};
+static const Work screenFloor = {"save_floor_durable/30x17",
+                                 use_saved_bytes<SCREEN_COLUMNS, SCREEN_ROWS>, write_floor};
 
 // One group of `records` single-cell paints; each iteration undoes it whole and redoes
 // it, so that the next iteration finds it again.
@@ -117,7 +136,9 @@ static void load_map(benchmark::State &state) {
 }
 
 void register_level_benchmarks() {
-  for (const Work *work : {&saveLevel, &saveFloor, &undo10000, &undo100000}) add_benchmark(*work);
+  for (const Work *work : {&saveLevel, &saveFloor, &saveScreen, &screenFloor, &undo10000,
+                           &undo100000})
+    add_benchmark(*work);
   add_benchmark("record_edit/1x1", record_1x1)->Unit(benchmark::kNanosecond);
   add_benchmark("record_edit/3x3", record_3x3)->Unit(benchmark::kNanosecond);
   add_benchmark("load_scenery/256_sections", load_settings);

@@ -55,7 +55,7 @@ const Target TARGETS[] = {
     {"paint 4096x4096 / paint 128x128", paint4096, paint128, WALL_TIME, 1.1},
     {"paint 4096x4096 / view redraw", paint4096, viewRedraw, WALL_TIME, 2.0},
     {"paint / paint redrawing whole, CPU", paint128, paintWhole128, EDITOR_AND_SERVER_CPU, 0.3},
-    {"save / fwrite+rename floor", saveLevel, saveFloor, WALL_TIME, 2.0},
+    {"save / durable write floor", saveLevel, saveFloor, WALL_TIME, 1.5},
     {"undo+redo 100000 / 10000", undo100000, undo10000, WALL_TIME, 12.0},
 };
 
