@@ -1,9 +1,10 @@
-// Fuzz target: the sprite sheet on arbitrary PNG bytes, decoded from memory as the
-// editor decodes "gfx.png", then every composition that reads it: cells of many graphic indices
-// (the ends of an int and blocks past the sheet's edge included), an editor view
-// reaching past the map, a preview, and palette pictures of odd tiles.
-// The bytes are decoded as they are and again with every chunk's checksum made
-// right, so that mutations get past libpng's CRC check into the decoder and us; a
+// Fuzz target: the sprite sheet on arbitrary PNG bytes, decoded from memory by the level
+// tool's decoder and, where libpng takes them, as the editor decodes "gfx.png" through
+// the toolkit (the two must give the same bytes); then every composition that reads it:
+// cells of many graphic indices (the ends of an int and blocks past the sheet's edge
+// included), an editor view reaching past the map, a preview, and palette pictures of
+// odd tiles. The bytes are decoded as they are and again with every chunk's checksum
+// made right, so that mutations get past libpng's CRC check into the decoders and us; a
 // second sheet is composed only when it differs from the first.
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Round_Button.H>
@@ -87,18 +88,28 @@ static void make_palette_images(uint32_t hash) {
   }
 }
 
-// Every reader of the sheet on `sheet` (null: none), as the editor's global sheet.
-static void use_sheet(std::unique_ptr<DecodedSheet> sheet, uint32_t hash) {
-  spriteSheet = std::move(sheet);
-  compose_cells(sprite_sheet_image(), hash);
-  make_palette_images(hash);
-  spriteSheet.reset();
+static bool same_image(const SheetImage &a, const SheetImage &b) {
+  if (!a.pixels || !b.pixels) return a.pixels == b.pixels;
+  return a.width == b.width && a.height == b.height && a.depth == b.depth &&
+         memcmp(a.pixels, b.pixels, (size_t)a.width * a.height * a.depth) == 0;
 }
 
-static bool same_sheet(const DecodedSheet *a, const DecodedSheet *b) {
-  if (!a || !b) return a == b;
-  return a->width == b->width && a->height == b->height && a->depth == b->depth &&
-         memcmp(a->pixels.get(), b->pixels.get(), (size_t)a->width * a->height * a->depth) == 0;
+// The `size` bytes of `png` as the editor's global sheet, beside the tool's decode
+// `decoded` of the same bytes, and every reader of the sheet on it. The toolkit decodes
+// only what libpng took through the tool's decoder: both run the same libpng calls, and
+// where libpng gives up part way the toolkit loses its row table, whose leak check would
+// cost more than everything else here.
+static void use_sheet(const uint8_t *png, size_t size, const DecodedSheet *decoded,
+                      uint32_t hash) {
+  const SheetImage tool = sheet_view(decoded);
+  if (tool.pixels) {
+    spriteSheet = decode_toolkit_sheet(png, size);
+    if (!same_image(sprite_sheet_image(), tool)) __builtin_trap();
+  }
+  compose_cells(sprite_sheet_image(), hash);
+  make_palette_images(hash);
+  delete spriteSheet;
+  spriteSheet = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -110,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size && memcmp(mended.data(), data, size) != 0) {
     other = decode_sheet_bytes(mended.data(), size);
     // The same sheet composed twice would check nothing new.
-    if (same_sheet(given.get(), other.get())) other.reset();
+    if (same_image(sheet_view(given.get()), sheet_view(other.get()))) other.reset();
   }
-  use_sheet(std::move(given), hash);
-  if (other) use_sheet(std::move(other), hash);
+  use_sheet(data, size, given.get(), hash);
+  if (other) use_sheet(mended.data(), size, other.get(), hash);
   return 0;
 }

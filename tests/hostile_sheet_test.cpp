@@ -81,7 +81,8 @@ bool write_sheet(const SheetCase &c, const std::string &path) {
 
 // Loads `path` as the editor loads its sheet at start-up.
 SheetImage load_sheet(const std::string &path) {
-  spriteSheet.reset();
+  delete spriteSheet;
+  spriteSheet = nullptr;
   char previous[4096];
   std::string folder = path.substr(0, path.rfind('/'));
   if (!getcwd(previous, sizeof previous) || chdir(folder.c_str()) != 0) return {};

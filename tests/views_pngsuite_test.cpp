@@ -53,15 +53,6 @@ bool make_new_level(unsigned long window) {
   return true;
 }
 
-// The toolkit's own decode of a PNG as composition reads it: the bytes the editor's
-// decoding must give (pixels null where the toolkit gives no usable image).
-SheetImage toolkit_view(const Fl_PNG_Image &s) {
-  if (s.w() <= 0 || s.h() <= 0 || s.d() < 1 || s.d() > 4 || s.count() < 1 || !s.data()[0] ||
-      (s.ld() != 0 && s.ld() != s.w() * s.d()))
-    return {nullptr, 0, 0, 0};
-  return {reinterpret_cast<const unsigned char *>(s.data()[0]), s.w(), s.h(), s.d()};
-}
-
 bool same_pixels(const Pixels &shown, const std::vector<unsigned char> &expected) {
   return shown.rgb == expected;
 }
@@ -72,11 +63,12 @@ class PngSuite : public ::testing::TestWithParam<std::string> {};
 
 TEST(PngSuiteFiles, TheSuiteIsThere) { EXPECT_GT(suite_files().size(), 150u); }
 
-// The editor decodes its sheet with libpng directly; every byte must be the toolkit's.
+// The level tool decodes sheets with libpng alone; every byte must be what the editor's
+// toolkit image holds.
 TEST_P(PngSuite, DecodesAsTheToolkitDoes) {
   const std::string png = source_path("tests/pngsuite/" + GetParam());
   Fl_PNG_Image toolkit(png.c_str());
-  const SheetImage expected = toolkit_view(toolkit);
+  const SheetImage expected = toolkit_sheet_view(&toolkit);
   std::unique_ptr<DecodedSheet> decoded = decode_sheet(png.c_str());
   const SheetImage sheet = sheet_view(decoded.get());
   ASSERT_EQ(sheet.pixels != nullptr, expected.pixels != nullptr);
@@ -97,7 +89,7 @@ TEST_P(PngSuite, EditorStartsDrawsAndExits) {
 
   // What the editor must show for a new 128 x 128 level, decoded here by the toolkit.
   Fl_PNG_Image decoded(png.c_str());
-  const SheetImage sheet = toolkit_view(decoded);
+  const SheetImage sheet = toolkit_sheet_view(&decoded);
   std::vector<int> zeros(128 * 128, 0);
   const LevelMap level = {128, 128, 0, 0, zeros.data(), zeros.data()};
   std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);

@@ -1,7 +1,7 @@
 // Decoding "gfx.png" with libpng into the layout the toolkit's PNG image gives (a
 // palette expanded to RGB, transparency to an alpha channel, 16 bits cut to 8, grey
-// below 8 bits widened), so that the editor shows the same pixels it would through
-// the toolkit, and any libpng error means no sheet.
+// below 8 bits widened), so that the level tool reads the same pixels the editor shows
+// through the toolkit, and any libpng error means no sheet.
 #include "views/sheet_decode.h"
 
 #include <png.h>
@@ -133,9 +133,11 @@ bool start_read(PngRead &read) {
 
 }  // namespace
 
-// The whole of the regular file at `path`, or false when it does not open, cannot be
-// read or is larger than SHEET_FILE_MAX.
-static bool read_sheet_file(const char *path, std::vector<unsigned char> &bytes) {
+bool sheet_bytes_fit(const unsigned char *png, size_t size) {
+  return sheet_header_fits(png, size) && sheet_chunks_fit(png, size);
+}
+
+bool read_sheet_file(const char *path, std::vector<unsigned char> &bytes) {
   FILE *in = open_regular_file(path);
   if (!in) return false;
   struct stat st;
@@ -156,7 +158,7 @@ std::unique_ptr<DecodedSheet> decode_sheet(const char *path) {
 }
 
 std::unique_ptr<DecodedSheet> decode_sheet_bytes(const unsigned char *png, size_t size) {
-  if (!sheet_header_fits(png, size) || !sheet_chunks_fit(png, size)) return nullptr;
+  if (!sheet_bytes_fit(png, size)) return nullptr;
   PngRead read;
   ByteSource source = {png, size};
   if (!start_read(read)) return nullptr;

@@ -1,11 +1,12 @@
-// The sprite sheet's decoding: "gfx.png" into bytes that composition reads. Plain libpng,
-// no toolkit, so that programs without a display (the level tool, the fuzz targets)
-// decode a sheet exactly as the editor does.
+// The sprite sheet's bounds and a decoder of its own: every "gfx.png" passes the same
+// bounds before any decoder sees it, and programs without a display (the level tool)
+// decode it with libpng alone into the bytes the editor's toolkit image holds.
 #ifndef TARNBY_SHEET_DECODE_H
 #define TARNBY_SHEET_DECODE_H
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "views/compose.h"
 
@@ -21,10 +22,16 @@ struct DecodedSheet {
 // those itself.
 bool sheet_header_fits(const unsigned char *bytes, size_t size);
 
+// Whether the `size` PNG bytes at `png` may be handed to a decoder: sheet_header_fits
+// takes them, every chunk ends inside them, and no text chunk is larger than 1 MiB.
+bool sheet_bytes_fit(const unsigned char *png, size_t size);
+
+// The whole of the regular file at `path` into `bytes`; false when it is no regular
+// file, does not open or read, or is larger than a sheet may be (16 MiB).
+bool read_sheet_file(const char *path, std::vector<unsigned char> &bytes);
+
 // The PNG file at `path`, or the `size` PNG bytes at `png`, decoded as a sprite sheet;
-// null when the file is no regular file or does not open, when it is larger than a
-// sheet may be (16 MiB), sheet_header_fits refuses it, a chunk runs past its end or a
-// text chunk is larger than 1 MiB, or libpng fails on it.
+// null when read_sheet_file or sheet_bytes_fit refuses it, or libpng fails on it.
 std::unique_ptr<DecodedSheet> decode_sheet(const char *path);
 std::unique_ptr<DecodedSheet> decode_sheet_bytes(const unsigned char *png, size_t size);
 

@@ -4,13 +4,31 @@
 
 #include "views/views.h"
 
-std::unique_ptr<DecodedSheet> spriteSheet;
+Fl_PNG_Image *spriteSheet;
 
-void load_sprite_sheet() {
-  if (!spriteSheet) spriteSheet = decode_sheet("gfx.png");
+// The toolkit decodes the bytes already read and bounded, so that what it sees is what
+// was checked: a file swapped between the check and a second open could not pass.
+Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size) {
+  if (!sheet_bytes_fit(png, size)) return nullptr;
+  return new Fl_PNG_Image("gfx.png", png, (int)size);  // at most 16 MiB: read_sheet_file
 }
 
-SheetImage sprite_sheet_image() { return sheet_view(spriteSheet.get()); }
+void load_sprite_sheet() {
+  if (spriteSheet) return;
+  std::vector<unsigned char> bytes;
+  if (read_sheet_file("gfx.png", bytes)) spriteSheet = decode_toolkit_sheet(bytes.data(), bytes.size());
+}
+
+SheetImage toolkit_sheet_view(const Fl_PNG_Image *s) {
+  if (!s || s->w() <= 0 || s->h() <= 0 || s->d() < 1 || s->d() > 4 || s->count() < 1 ||
+      !s->data()[0])
+    return {nullptr, 0, 0, 0};
+  // Composition reads rows without gaps; a padded decode is not a sheet it can address.
+  if (s->ld() != 0 && s->ld() != s->w() * s->d()) return {nullptr, 0, 0, 0};
+  return {reinterpret_cast<const unsigned char *>(s->data()[0]), s->w(), s->h(), s->d()};
+}
+
+SheetImage sprite_sheet_image() { return toolkit_sheet_view(spriteSheet); }
 
 void draw_cell(int g, int X, int Y) {
   unsigned char cell[CELL_PIXELS * CELL_PIXELS * 3];

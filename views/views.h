@@ -6,6 +6,7 @@
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_PNG_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scrollbar.H>
 
@@ -27,8 +28,9 @@ public:
   void draw() override;
 };
 
-// Null until loaded, and when "gfx.png" gave no sheet.
-extern std::unique_ptr<DecodedSheet> spriteSheet;
+// Null until loaded, and when "gfx.png" was refused before decoding; w() 0 when the
+// toolkit failed to decode it.
+extern Fl_PNG_Image *spriteSheet;
 extern Fl_Scrollbar *verticalScrollbar;
 extern Fl_Scrollbar *horizontalScrollbar;
 extern Fl_Box *editorFrame;
@@ -39,9 +41,14 @@ extern Fl_Round_Button *startButton;
 extern int selectedEntry;                // the entry the left mouse button paints
 
 void load_sprite_sheet();
+// The `size` PNG bytes at `png` (at most 16 MiB) as the toolkit decodes them for the
+// editor; null when sheet_bytes_fit refuses them.
+Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size);
 // The loaded sheet's bytes for composition; pixels null when there is no usable sheet
 // (not loaded, failed to decode, or a depth other than 1 to 4).
 SheetImage sprite_sheet_image();
+// The same for any image the toolkit decoded (null allowed).
+SheetImage toolkit_sheet_view(const Fl_PNG_Image *image);
 void draw_cell(int g, int X, int Y);
 // Marks the map cells of `cells` as damaged in both map views, wherever each shows them:
 // the toolkit redraws those pixels alone at its next flush. After a paint, and the
