@@ -63,9 +63,10 @@ int graphic_index(long long column, long long row);
 // the tile covers with its top-left at (x, y); cells outside the map are skipped.
 void place_tile(int x, int y, int entry);
 
-// One paint of `entry` (a catalogue index or SKY_ENTRY) with its top-left at map cell
-// (x, y): the block place_tile writes is recorded for undo (sky with entry 0's size,
-// the geometry it is laid with), then placed. Returns the map cells it wrote.
+// One paint of `entry` (a catalogue index below MAX_TILE_DEFS, or SKY_ENTRY) with its
+// top-left at map cell (x, y): the block place_tile writes is recorded for undo (sky
+// with entry 0's size, the geometry it is laid with), then placed. Returns the map
+// cells it wrote (none while no level exists, whose map has no cells).
 CellArea paint_tile(int x, int y, int entry);
 
 // The start point of a level file; the palette's "Start" button paints the entry that

@@ -83,6 +83,5 @@ CellArea paint_tile(int x, int y, int entry) {
   const TileDef &tile = tile_for_entry(entry);
   record_edit(x, y, tile.width, tile.height, entry);
   place_tile(x, y, entry);
-  if (!levelMap.graphicGrid || entry >= MAX_TILE_DEFS) return {0, 0, 0, 0};
   return cells_inside_map(x, y, tile.width, tile.height);
 }
