@@ -123,6 +123,10 @@ void compose_cell(const SheetImage &sheet, int g, unsigned char *out, int stride
     // The same pixels as cell_pixel gives, row by row, with the one bounds test above.
     const int depth = sheet.depth;
     const BlendTable &table = blend_table();
+    // The block's rows lie a sheet row apart, each in cache lines of its own: all of
+    // them are asked for at once, so that their fetches overlap.
+    for (int i = 0; i < CELL_PIXELS; i++)
+      __builtin_prefetch(sheet.pixels + (block_y(g, i) * sheet.width + block_x(g, 0)) * depth);
     for (int i = 0; i < CELL_PIXELS; i++) {
       const unsigned char *p = sheet.pixels + (block_y(g, i) * sheet.width + block_x(g, 0)) * depth;
       unsigned char *q = out + i * stride;
