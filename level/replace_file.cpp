@@ -158,6 +158,12 @@ bool replace_file(const char *path, const std::function<bool(int fd)> &write_con
   if (!follow_links(path, &target)) return false;
   struct stat old;
   bool existed = stat(target.c_str(), &old) == 0;
+  // A rename over a device or a FIFO would put a plain file in its place (a level last
+  // opened through a link to /dev/zero keeps that path); a folder cannot be replaced.
+  if (existed && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : ENODEV;
+    return false;
+  }
   std::string temp = unfinished_save_path(target);
   int fd = open_unfinished_save(temp);
   if (fd < 0) return false;

@@ -23,7 +23,9 @@ bool write_all(int fd, const void *bytes, size_t count);
 // that is a symbolic link, or a chain of them, relative or not, is followed: the file
 // it leads to is replaced and the links stay links; a dangling link creates the file it
 // names. The new file gets the old one's permission bits and, where this process may
-// set them, its owner and group (a new file: 0666 less the umask). Steps: write into the
+// set them, its owner and group (a new file: 0666 less the umask). A target that exists
+// and is no regular file is refused before anything is written: EISDIR for a folder,
+// ENODEV for a device, a FIFO or a socket. Steps: write into the
 // temporary file, fsync it, rename it over the target, fsync the folder.
 // Returns true once the new file and its name are on disk. Returns false with errno
 // naming the first failure, the old file whole and no temporary file left, when any

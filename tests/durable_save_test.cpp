@@ -33,7 +33,7 @@ struct DurableSave : testing::Test {
 };
 
 // Every entry under `folder`, by path relative to it: a file's bytes, a link's text
-// after "->", "(folder)" for a folder.
+// after "->", "(folder)" for a folder, "(fifo)" for a FIFO.
 void list_tree(const std::string &folder, const std::string &prefix,
                std::map<std::string, std::string> *tree) {
   DIR *dir = opendir(folder.c_str());
@@ -49,6 +49,8 @@ void list_tree(const std::string &folder, const std::string &prefix,
     } else if (S_ISDIR(st.st_mode)) {
       (*tree)[prefix + name] = "(folder)";
       list_tree(path, prefix + name + "/", tree);
+    } else if (!S_ISREG(st.st_mode)) {
+      (*tree)[prefix + name] = "(fifo)";  // not opened: a read would wait for a writer
     } else {
       (*tree)[prefix + name] = read_file(path);
     }
@@ -153,6 +155,14 @@ TEST_F(DurableSave, AFailedSaveChangesNothingAndSaysWhy) {
        EFBIG, 4096},
       {"the target is a folder", [](const std::string &f) { mkdir((f + "/level.txt").c_str(), 0755); },
        "level.txt", EISDIR, 0},
+      {"the target is a FIFO", [](const std::string &f) { mkfifo((f + "/level.txt").c_str(), 0644); },
+       "level.txt", ENODEV, 0},
+      {"a link to a FIFO",
+       [](const std::string &f) {
+         mkfifo((f + "/pipe").c_str(), 0644);
+         symlink("pipe", (f + "/level.txt").c_str());
+       },
+       "level.txt", ENODEV, 0},
       {"links that lead to each other",
        [](const std::string &f) {
          symlink("two.txt", (f + "/one.txt").c_str());
