@@ -35,9 +35,12 @@ static void load_fixed_catalogue() {
   fclose(in);
 }
 
+// A save syncs its file and folder to the disk; in memory that costs nothing, so the
+// fuzzer spends its time on the reader and the writer instead of waiting for a disk.
 static std::string scratch_file(const char *tag) {
-  char name[64];
-  snprintf(name, sizeof name, "/tmp/tarnby-level-fuzz-%d-%s", (int)getpid(), tag);
+  static const char *folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  char name[80];
+  snprintf(name, sizeof name, "%s/tarnby-level-fuzz-%d-%s", folder, (int)getpid(), tag);
   return name;
 }
 
