@@ -1,13 +1,17 @@
 // The settings-file parser: what each kind of line does to the catalogue, and the
-// console text it prints, compared whole.
+// console text it prints, compared whole; hostile files that may change only what
+// they say; load_scenery reading "Scenery.txt" once.
 #include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "tests/test_files.h"
 
 namespace {
 
@@ -46,13 +50,9 @@ const ConsoleCase CONSOLE_CASES[] = {
      "Found an unknown tile type in the config file: 'coin'."
      "Tile Bones: over=3, down=4, width=1, height=1\n"},
     {"the trailer section named Bones is not reported", "[A]\n[Bones]\n", ""},
-    {"a line that starts with the equals sign is an empty key", "[A]\n= 5\n[B]\n",
-     "Found an unknown tile attribute name in the config file: ''."},
     {"an equals sign at the end of the line gives an empty value", "[A]\nType =\n[B]\n",
      "Found an unknown tile type in the config file: ''."},
     {"comment lines are ignored, equals sign or not", "/ Over = 5 and Type = x\n", ""},
-    {"the tail of a 300-character comment is no line of its own",
-     "/" + std::string(253, '-') + "Colour = red\n", ""},
 };
 
 TEST(CatalogueConsole, PrintsExactlyTheMessages) {
@@ -126,68 +126,29 @@ TEST(CatalogueParse, HeadersAndOddLines) {
   EXPECT_EQ(entry(1).height, -4);
 }
 
-// Input that no engine file should hold must still stay inside the tables.
-TEST(CatalogueParse, LongNamesAreCut) {
-  parse("[" + std::string(200, 'n') + "]\n[End]\n");
-  EXPECT_EQ(strlen(entry(0).name), 127u);
-}
-
-TEST(CatalogueParse, SectionsPastTheTableAreSkipped) {
-  std::string text;
-  for (int i = 0; i < 300; i++)
-    text += "[S" + std::to_string(i) + "]\nOver = " + std::to_string(i) + "\n" +
-            (i == 280 ? "ShortForm = q\n" : "");
-  parse(text);
-  EXPECT_EQ(tileCatalogue.lastEntry, MAX_TILE_DEFS - 1);
-  EXPECT_STREQ(entry(255).name, "S255");
-  EXPECT_EQ(entry(255).over, 255) << "later sections do not write into the last slot";
-  EXPECT_EQ(tileCatalogue.entryByChar['q'], 0);
-}
-
-TEST(CatalogueParse, FramesBeyondTheSlots) {
-  parse("[A]\n{Frame.7}\nOver = 3\n{Frame.2147483647}\nDown = 4\n"
-        "{Frame.99999999999}\n[End]\n");
-  EXPECT_EQ(entry(0).over, 3);
-  EXPECT_EQ(entry(0).down, 4);
-  EXPECT_EQ(entry(0).highestFrame, 2147483647);
-  for (const TileFrame &frame : entry(0).frames) EXPECT_EQ(frame.over, 0);
-}
-
-TEST(CatalogueParse, SizesAtTheTopOfAnIntDoNotOverflow) {
-  parse("[A]\nWidth = 2147483647\nHeight = 99999999999\n[End]\n");
-  EXPECT_EQ(entry(0).width, 2147483647);
-  EXPECT_EQ(entry(0).height, 2147483647);
-}
-
-TEST(CatalogueParse, ZeroByteEndsItsLine) {
-  const char text[] = "[A]\nOver = 5\0Down = 6\nDown = 2\n[End]\n";
-  parse(std::string(text, sizeof text - 1));
-  EXPECT_EQ(entry(0).over, 5);
-  EXPECT_EQ(entry(0).down, 2);
-}
-
 // load_scenery reads "Scenery.txt" from the working directory, once.
 class LoadScenery : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tarnby-catalogue-XXXXXX";
-    folder = mkdtemp(pattern);
-    getcwd(previous, sizeof previous);
-    chdir(folder.c_str());
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_TRUE(getcwd(previous, sizeof previous));
+    ASSERT_EQ(chdir(folder.path.c_str()), 0);
     memset(&tileCatalogue, 0, sizeof tileCatalogue);
   }
-  void TearDown() override {
-    chdir(previous);
-    unlink((folder + "/Scenery.txt").c_str());
-    rmdir(folder.c_str());
-  }
+  void TearDown() override { ASSERT_EQ(chdir(previous), 0); }
   std::string load() {
     testing::internal::CaptureStdout();
     load_scenery();
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
   }
-  std::string folder;
+  // Loads `text` as "Scenery.txt" into an empty catalogue; returns what was printed.
+  std::string load(const std::string &text) {
+    write_file("Scenery.txt", text);
+    memset(&tileCatalogue, 0, sizeof tileCatalogue);
+    return load();
+  }
+  TestFolder folder;
   char previous[4096];
 };
 
@@ -198,14 +159,89 @@ TEST_F(LoadScenery, MissingFile) {
 }
 
 TEST_F(LoadScenery, LoadsOnce) {
-  FILE *file = fopen("Scenery.txt", "w");
-  fputs("[Sky]\n[Bones]\nOver = 2\n[End]\n", file);
-  fclose(file);
+  write_file("Scenery.txt", "[Sky]\n[Bones]\nOver = 2\n[End]\n");
   EXPECT_EQ(load(), "Loading in engine settings....\n"
                     "Tile Bones: over=2, down=0, width=1, height=1\n");
   EXPECT_EQ(tileCatalogue.lastEntry, 2);
   EXPECT_EQ(load(), "") << "a loaded catalogue is never read again";
   EXPECT_EQ(tileCatalogue.entries[1].width, 1);
+}
+
+const std::string LOADED = "Loading in engine settings....\n";
+
+std::string sections(int count) {
+  std::string text;
+  for (int i = 0; i < count; i++)
+    text += "[S" + std::to_string(i) + "]\nShortForm = " + char(33 + i % 90) + "\nOver = " +
+            std::to_string(i) + "\n";
+  return text;
+}
+
+struct HostileCase {
+  const char *description;
+  std::string hostile;          // the file as written
+  std::string tame;             // a file that must give the same catalogue
+  void (*adjust)(TileCatalogue &);  // what the hostile file adds to the tame one's, if anything
+  std::string printed;          // the whole console output of the hostile file
+};
+
+const HostileCase HOSTILE_CASES[] = {
+    {"a comment line of 300 characters stays one line",
+     "[A]\n/" + std::string(253, 'x') + "Over = 9\nOver = 1\n[B]\n",
+     "[A]\nOver = 1\n[B]\n", nullptr, LOADED},
+    {"an attribute line of 100,000 characters",
+     "[A]\nOver = 5" + std::string(99992, ' ') + "\n[B]\n", "[A]\nOver = 5\n[B]\n", nullptr,
+     LOADED},
+    {"a section name of 100,000 characters keeps its first 127",
+     "[" + std::string(100000, 'n') + "]\n[B]\n", "[" + std::string(127, 'n') + "]\n[B]\n",
+     nullptr, LOADED},
+    {"a section name of 200 characters keeps its first 127",
+     "[" + std::string(200, 'n') + "]\n[B]\n", "[" + std::string(127, 'n') + "]\n[B]\n", nullptr,
+     LOADED},
+    {"a zero byte ends a section name", std::string("[A\0B]\n[C]\n", 10), "[A]\n[C]\n", nullptr,
+     LOADED},
+    {"a zero byte as the short form claims character 0",
+     std::string("[A]\nShortForm = \0\n[B]\n", 22), "[A]\nShortForm = \n[B]\n", nullptr, LOADED},
+    {"a zero byte ends its line: the number before it, no key after it",
+     std::string("[A]\nOver = 4\0" "2\nDown = 5\0Over = 6\n[B]\n", 37),
+     "[A]\nOver = 4\nDown = 5\n[B]\n", nullptr, LOADED},
+    {"300 sections keep the first 256, the rest skipped whole", sections(300), sections(256),
+     nullptr, LOADED},
+    {"frame 0 sets the entry and no frame", "[A]\n{Frame.0}\nOver = 3\n[B]\n",
+     "[A]\nOver = 3\n[B]\n", nullptr, LOADED},
+    {"frame 7 sets the entry, has no slot, and is the highest frame",
+     "[A]\n{Frame.7}\nOver = 3\n[B]\n", "[A]\nOver = 3\n[B]\n",
+     [](TileCatalogue &c) { c.entries[0].highestFrame = 7; }, LOADED},
+    {"frame 2147483647 likewise", "[A]\n{Frame.2147483647}\nDown = 3\n[B]\n",
+     "[A]\nDown = 3\n[B]\n", [](TileCatalogue &c) { c.entries[0].highestFrame = INT_MAX; },
+     LOADED},
+    {"a frame number past an int is held at the top of an int",
+     "[A]\n{Frame.99999999999}\n[B]\n", "[A]\n[B]\n",
+     [](TileCatalogue &c) { c.entries[0].highestFrame = INT_MAX; }, LOADED},
+    {"Height = -5 makes a tile -4 cells high", "[A]\nHeight = -5\n[B]\n", "[A]\n[B]\n",
+     [](TileCatalogue &c) { c.entries[0].height = -4; }, LOADED},
+    {"sizes at the top of an int do not wrap when raised",
+     "[A]\nWidth = 2147483647\nHeight = 99999999999\n[B]\n", "[A]\n[B]\n",
+     [](TileCatalogue &c) { c.entries[0].width = c.entries[0].height = INT_MAX; }, LOADED},
+    {"a key line that begins with \"=\" is an unknown, empty key", "[A]\n= 5\nOver = 2\n[B]\n",
+     "[A]\nOver = 2\n[B]\n", nullptr,
+     LOADED + "Found an unknown tile attribute name in the config file: ''."},
+    {"a line of only \"=\" likewise", "[A]\n=\n[B]\n", "[A]\n[B]\n", nullptr,
+     LOADED + "Found an unknown tile attribute name in the config file: ''."},
+};
+
+// Hostile files: each row names what the parse must make of the hostile part, and the
+// whole catalogue must equal that of a tame file holding only the result, so that
+// nothing else changed.
+TEST_F(LoadScenery, HostileLinesChangeOnlyWhatTheySay) {
+  for (const HostileCase &c : HOSTILE_CASES) {
+    EXPECT_EQ(load(c.hostile), c.printed) << c.description;
+    static TileCatalogue hostile;  // copied bytewise: padding included, as memset left it
+    memcpy(&hostile, &tileCatalogue, sizeof hostile);
+    load(c.tame);
+    if (c.adjust) c.adjust(tileCatalogue);
+    EXPECT_EQ(memcmp(&hostile, &tileCatalogue, sizeof hostile), 0) << c.description;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // leaving the earlier page whole, and the page shown in a real headless browser.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <set>
 
@@ -163,18 +161,6 @@ TEST(LevelToolCatalogue, FindingsBesideTheirTiles) {
   const size_t table = page.find("<table>");
   EXPECT_LT(page.find("no section gives the start point"), table);
   EXPECT_LT(page.find("section &#39;End&#39; is the last the editor reads"), table);
-}
-
-// Every name in `folder`, hidden ones (a left-over temporary file) included.
-std::set<std::string> folder_names(const std::string &folder) {
-  std::set<std::string> names;
-  if (DIR *dir = opendir(folder.c_str())) {
-    while (dirent *entry = readdir(dir)) names.insert(entry->d_name);
-    closedir(dir);
-  }
-  names.erase(".");
-  names.erase("..");
-  return names;
 }
 
 // A page that cannot be written whole says why, exits 2 and leaves the earlier file as

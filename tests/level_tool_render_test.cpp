@@ -3,7 +3,6 @@
 // the earlier picture whole. Set TARNBY_UPDATE_GOLDEN=1 to write the goldens afresh.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -14,18 +13,6 @@
 namespace {
 
 bool updating_goldens() { return getenv("TARNBY_UPDATE_GOLDEN") != nullptr; }
-
-// Every name in `folder`, hidden ones (a left-over temporary file) included.
-std::set<std::string> folder_names(const std::string &folder) {
-  std::set<std::string> names;
-  if (DIR *dir = opendir(folder.c_str())) {
-    while (dirent *entry = readdir(dir)) names.insert(entry->d_name);
-    closedir(dir);
-  }
-  names.erase(".");
-  names.erase("..");
-  return names;
-}
 
 // Each demo level renders, view and preview, to exactly its golden picture, and nothing
 // of the editor's reader reaches standard output.

@@ -3,9 +3,7 @@
 #ifndef TARNBY_TESTS_LEVEL_TOOL_SUPPORT_H
 #define TARNBY_TESTS_LEVEL_TOOL_SUPPORT_H
 
-#include <ftw.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,25 +20,6 @@ inline std::string env_path(const char *name, const std::string &relative) {
 inline std::string tool_path() { return env_path("TARNBY_BUILD_DIR", "tools/level_tool/tarnby-level"); }
 inline std::string demo_path(const std::string &name) { return env_path("TARNBY_BUILD_DIR", "demo/" + name); }
 inline std::string source_file(const std::string &relative) { return env_path("TARNBY_SOURCE_DIR", relative); }
-
-// A new empty folder for one test, removed with all it holds when the test passed and
-// left behind for a look when it failed.
-struct TestFolder {
-  std::string path;
-  TestFolder() {
-    char pattern[] = "/tmp/tarnby-level-test-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    path = made ? made : "";
-  }
-  ~TestFolder() {
-    if (!path.empty() && !::testing::Test::HasFailure())
-      nftw(path.c_str(), [](const char *name, const struct stat *, int, struct FTW *) {
-        return remove(name);
-      }, 16, FTW_DEPTH | FTW_PHYS);
-  }
-  TestFolder(const TestFolder &) = delete;
-  TestFolder &operator=(const TestFolder &) = delete;
-};
 
 struct ToolRun {
   int status;                   // exit status, or -1 when it did not exit normally

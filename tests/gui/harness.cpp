@@ -50,18 +50,6 @@ static std::string env_path(const char *name) {
 
 // --- Folders and files ---------------------------------------------------------------
 
-std::string make_test_folder() {
-  const char *tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarnby-test-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) {
-    perror("harness: mkdtemp");
-    return "";
-  }
-  return name.data();
-}
-
 bool write_text_file(const std::string &folder, const std::string &name,
                      const std::string &text) {
   std::string path = folder + "/" + name;

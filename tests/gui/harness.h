@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/gui/xvfb.h"
+#include "tests/test_files.h"
 
 const int DEFAULT_TIMEOUT_MS = 5000;
 extern const char *const EDITOR_TITLE;    // the main window's title
@@ -51,8 +52,6 @@ struct Pixels {
 
 // --- Folders and files ---------------------------------------------------------------
 
-// A new empty folder under $TMPDIR (or /tmp); "" on failure.
-std::string make_test_folder();
 // Writes `text` to folder/name exactly as given (no line feed added).
 bool write_text_file(const std::string &folder, const std::string &name,
                      const std::string &text);
