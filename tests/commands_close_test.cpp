@@ -103,7 +103,7 @@ const std::string SKY_LEVEL = map_text(30, 17, {});
 bool paint_coin(EditorRun &run, int column, int row) {
   std::string line =
       "Setting tile " + std::to_string(column) + "," + std::to_string(row) + " 'o'\n";
-  return click(run.window, COIN_BUTTON_X, PALETTE_BUTTON_Y) &&
+  return select_entry(run, COIN_ENTRY) &&
          paint_cell(run, column, row, 1, line);
 }
 

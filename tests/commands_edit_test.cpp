@@ -76,7 +76,7 @@ TEST(CommandsEdit, MakePaintUndoSaveReopen) {
       << "the counters and scrollbars do not show a 64 x 40 map";
 
   // Coin with the left button, a coin drag, ground with the middle, sky with the right.
-  ASSERT_TRUE(click(run.window, COIN_BUTTON_X, PALETTE_BUTTON_Y));
+  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
   ASSERT_TRUE(paint_cell(run, 1, 1, 1, painted(1, 1, 'o')));
   size_t from = run.output.size();
   ASSERT_TRUE(mouse_down(run.window, cell_x(2), cell_y(5)));

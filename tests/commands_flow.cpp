@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "views/compose.h"
 
 #include <FL/x.H>  // last: Xlib's macros clash with names in the headers above
 
@@ -27,6 +30,19 @@ bool start_flow_editor(EditorRun &run, const std::string &folder) {
   return write_text_file(where, "Scenery.txt", FLOW_SCENERY) && launch_editor(run, where) &&
          wait_for_output(run, "Loading in engine settings....\n") &&
          wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);
+}
+
+bool select_entry(EditorRun &run, int entry) {
+  static const std::vector<PaletteButton> buttons = [] {
+    FILE *in = fmemopen(const_cast<char *>(FLOW_SCENERY), strlen(FLOW_SCENERY), "r");
+    parse_scenery(in);
+    fclose(in);
+    return layout_palette(tileCatalogue, TILE_SELECTION_WIDTH);
+  }();
+  for (const PaletteButton &b : buttons)
+    if (b.entry == entry) return click(run.window, b.x + 8, b.y + b.h / 2);
+  fprintf(stderr, "commands test: no palette button for entry %d\n", entry);
+  return false;
 }
 
 bool choose_menu_item(EditorRun &run, int menuX, int row) {
@@ -82,8 +98,8 @@ bool new_asks_first(EditorRun &run) {
   return asked;
 }
 
-int cell_x(int column) { return 200 + column * 16 + 8; }
-int cell_y(int row) { return 243 + row * 16 + 8; }
+int cell_x(int column) { return VIEW_LEFT + column * CELL_PIXELS + CELL_PIXELS / 2; }
+int cell_y(int row) { return VIEW_TOP + row * CELL_PIXELS + CELL_PIXELS / 2; }
 
 bool paint_cell(EditorRun &run, int column, int row, int button, const std::string &line) {
   size_t from = run.output.size();

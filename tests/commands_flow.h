@@ -12,12 +12,17 @@
 // The catalogue: entry 0 sky '.', 1 start 'M', 2 solid ground '#' (the middle button),
 // 3 coin 'o'; all one cell. The final section '~' is outside the usable range.
 extern const char *const FLOW_SCENERY;
-const int COIN_BUTTON_X = 118, PALETTE_BUTTON_Y = 66;  // the coin's palette button
+const int COIN_ENTRY = 3;
 
 // Menu positions in main-window coordinates: two titles on the bar, and the rows of the
-// items below it (the dividers under "Open..." and "Save As..." add 2 pixels).
+// items below it (the dividers under "Open..." and "Save As..." add 2 pixels). Fixed
+// pixels: the toolkit lays its menus out inside its own drawing, and tells no caller
+// where a title or an item stands.
 const int FILE_MENU_X = 20, EDIT_MENU_X = 64;
 const int ITEM_ROW_Y[] = {36, 56, 78, 98, 120};
+// The middle of the "Comments..." button and the editor view's top-left pixel.
+const int COMMENTS_BUTTON_X = 92, COMMENTS_BUTTON_Y = 300;
+const int VIEW_LEFT = 200, VIEW_TOP = 243;
 
 // Moves the pointer to a bare stretch of the main window between the menu bar and the
 // palette: no tooltip opens there, so no stray window is taken for a dialog.
@@ -25,6 +30,9 @@ bool rest_pointer(EditorRun &run);
 // Starts the editor on FLOW_SCENERY in `folder` (a new test folder when empty) and waits
 // for its first frame and its start-up line.
 bool start_flow_editor(EditorRun &run, const std::string &folder = "");
+// Clicks the palette button of FLOW_SCENERY's `entry`, where the editor's own layout
+// of that catalogue puts it.
+bool select_entry(EditorRun &run, int entry);
 // Clicks the menu title at `menuX`, waits for its menu and clicks the item in `row`.
 bool choose_menu_item(EditorRun &run, int menuX, int row);
 // The dialog that opens next over the editor's windows; 0 when none opens in `timeoutMs`.

@@ -31,7 +31,7 @@ TEST(CommandsMends, FailuresKeepTheLevelAndItsHistory) {
   std::string console = "Loading in engine settings....\n";
 
   ASSERT_TRUE(new_map(run, "40", "20", false));
-  ASSERT_TRUE(click(run.window, COIN_BUTTON_X, PALETTE_BUTTON_Y));
+  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
   ASSERT_TRUE(paint_cell(run, 1, 1, 1, "Setting tile 1,1 'o'\n"));
   console += "Setting tile 1,1 'o'\n";
 
@@ -101,7 +101,7 @@ TEST(CommandsMends, NewEndsWhenTheSaveItOfferedDidNotHappen) {
   ASSERT_TRUE(start_flow_editor(run));
   const std::string path = run.folder + "/level.txt";
   ASSERT_TRUE(new_map(run, "30", "17", false));
-  ASSERT_TRUE(click(run.window, COIN_BUTTON_X, PALETTE_BUTTON_Y));
+  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
   ASSERT_TRUE(paint_cell(run, 1, 1, 1, "Setting tile 1,1 'o'\n"));
 
   // No path yet: "Yes" opens Save As, which is cancelled.

@@ -49,7 +49,7 @@ static std::string clipboard_text() {
 }
 
 static bool press_comments_button(EditorRun &run) {
-  return rest_pointer(run) && click(run.window, 92, 300);
+  return rest_pointer(run) && click(run.window, COMMENTS_BUTTON_X, COMMENTS_BUTTON_Y);
 }
 
 // Opens the comments prompt, copies the text it offers and cancels it.

@@ -92,11 +92,13 @@ TEST(HostileFiles, OpenOfFilesThatNeverEnd) {
     const std::string console = c.read ? ground_row_console(path) : "Locating map '" + path + "'\n";
     ASSERT_TRUE(wait_for_output(run, console, from, LIMIT_MS));
     EXPECT_LT(ms_since(start), LIMIT_MS);
-    settle_output(run);
-    EXPECT_EQ(run.output.substr(from), console);
     EXPECT_LT(peak_kib(run) - before, LEVEL_GROWTH_KIB) << "KiB before: " << before;
 
     EXPECT_EQ(new_asks_first(run), !c.read) << "the modified mark";
+    // Sky painted over sky changes no cell; its line comes straight after the Open's,
+    // so the Open printed nothing more.
+    ASSERT_TRUE(paint_cell(run, 10, 10, 3, "Setting 10,10 sky\n"));
+    EXPECT_EQ(run.output.substr(from), console + "Setting 10,10 sky\n");
     ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
     ASSERT_TRUE(answer_chooser(run, "Save As Level", "kept.txt", "hostile.txt"));
     const std::vector<PaintedCell> ground = {{4, 2, '#'}};
@@ -136,7 +138,7 @@ const StartCase START_CASES[] = {
      scenery},
 };
 
-// What one start-up gives: its console up to the first frame, the window's pixels, its
+// What one start-up gives: its whole console, the window's pixels, its
 // peak memory and how long it took; the editor is closed again, so that no window of
 // one start-up covers the next one's.
 struct Start {
@@ -158,10 +160,11 @@ bool start_and_close(bool (*make)(const std::string &), Start &start) {
   // The same bare spot in every run: no hover, no tooltip.
   if (!rest_pointer(run) || !window_size(run.window, &width, &height)) return false;
   start.window = read_steady_pixels(run.window, 0, 0, width, height);
-  settle_output(run);
-  start.console = run.output;
   start.peakKib = peak_kib(run);
-  return close_window(run.window) && wait_for_exit(run) == 0;
+  // The editor prints nothing as it closes: what it printed up to its end is its start-up.
+  bool closed = close_window(run.window) && wait_for_exit(run) == 0;
+  start.console = run.output;
+  return closed;
 }
 
 // A "Scenery.txt" or "gfx.png" that is no regular file, or a sheet that claims more than

@@ -163,13 +163,6 @@ bool wait_for_output(EditorRun &run, const std::string &text, size_t from, int t
   return true;
 }
 
-void settle_output(EditorRun &run, int quietMs) {
-  size_t before;
-  do {
-    before = run.output.size();
-  } while (read_output(run, quietMs) && run.output.size() != before);
-}
-
 int wait_for_exit(EditorRun &run, int timeoutMs) {
   if (run.status >= 0) return run.status;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

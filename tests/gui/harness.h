@@ -72,9 +72,6 @@ bool launch_editor(EditorRun &run, const std::string &folder,
 // Waits until run.output, from byte `from` on, contains `text`.
 bool wait_for_output(EditorRun &run, const std::string &text, size_t from = 0,
                      int timeoutMs = DEFAULT_TIMEOUT_MS);
-// Reads output until none has come for `quietMs`; for comparing whole texts after an
-// action whose last line is not known in advance.
-void settle_output(EditorRun &run, int quietMs = 300);
 // Waits for the editor to end, reads the rest of its output and returns its exit
 // status (128 + signal when killed by one); on timeout kills it and returns -1.
 int wait_for_exit(EditorRun &run, int timeoutMs = DEFAULT_TIMEOUT_MS);
