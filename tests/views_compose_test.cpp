@@ -47,14 +47,17 @@ static std::ostream &operator<<(std::ostream &o, Rgb c) {
   return o << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
 }
 
+// One sheet pixel of the given depth and bytes, and the colour it must show.
+struct SheetPixelCase {
+  const char *description;
+  int depth;
+  std::vector<int> pixel;
+  Rgb shown;
+};
+
 // One sheet pixel through the editor's composition, for every depth.
 TEST(ComposeCell, BlendsKeysAndReadsEveryDepth) {
-  struct Case {
-    const char *description;
-    int depth;
-    std::vector<int> pixel;
-    Rgb shown;
-  } cases[] = {
+  const SheetPixelCase cases[] = {
       {"opaque key colour shows sky", 4, {0, 255, 0, 255}, {136, 204, 255}},
       {"key colour at alpha 254 stays green", 4, {0, 255, 0, 254}, {0, 254, 0}},
       {"near-key colour stays", 4, {0, 255, 1, 255}, {0, 255, 1}},
@@ -67,7 +70,7 @@ TEST(ComposeCell, BlendsKeysAndReadsEveryDepth) {
       {"depth 2 alpha 128 blends like depth 4", 2, {255, 128}, {128, 223, 223}},
       {"depth 2 alpha 0 is the backdrop", 2, {200, 0}, {0, 192, 192}},
   };
-  for (const Case &c : cases) {
+  for (const SheetPixelCase &c : cases) {
     TestSheet sheet(512, 40, c.depth);
     sheet.set(17 * 1 + 1 + 5, 17 * 1 + 1 + 3, c.pixel);  // graphic 33, cell pixel (5, 3)
     EXPECT_EQ(cell_pixel_at(sheet.image, 33, 5, 3), c.shown) << c.description;
@@ -242,12 +245,7 @@ TEST(ComposePreview, TopLeftCellsOfTheMap) {
 // The palette picture: alpha 0 and the key colour show sky, nothing is blended, blocks
 // follow the tile's sheet cells, and reads beyond the sheet show OUTSIDE_SHEET_COLOUR.
 TEST(ComposeTileImage, PictureRules) {
-  struct Case {
-    const char *description;
-    int depth;
-    std::vector<int> pixel;
-    Rgb shown;
-  } cases[] = {
+  const SheetPixelCase cases[] = {
       {"alpha 0 shows sky", 4, {200, 10, 30, 0}, SKY_COLOUR},
       {"alpha 1 keeps its colour", 4, {200, 10, 30, 1}, {200, 10, 30}},
       {"alpha 254 keeps its colour", 4, {200, 10, 30, 254}, {200, 10, 30}},
@@ -257,7 +255,7 @@ TEST(ComposeTileImage, PictureRules) {
       {"depth 2 alpha 0 shows sky", 2, {99, 0}, SKY_COLOUR},
       {"depth 1 grey", 1, {99}, {99, 99, 99}},
   };
-  for (const Case &c : cases) {
+  for (const SheetPixelCase &c : cases) {
     TestSheet sheet(512, 100, c.depth);
     TileDef tile = {};
     tile.over = 3, tile.down = 1, tile.width = 2, tile.height = 1;

@@ -8,33 +8,36 @@
 
 static const std::string probe = std::string(TARNBY_PROBE);
 
-TEST(DialogHelpers, AnswerTheInputPromptReplacingItsDefault) {
-  EditorRun run;
-  ASSERT_TRUE(launch_program(run, probe, make_test_folder(), {"input"}));
-  unsigned long dialog = wait_for_new_window({});
-  ASSERT_NE(dialog, 0ul);
-  ASSERT_TRUE(answer_input_dialog(dialog, "level two"));
-  EXPECT_EQ(wait_for_exit(run), 0);
-  EXPECT_EQ(run.output, "level two\n");
-}
+// What the probe opens, how the helper answers it, and what the probe then prints (the
+// probe's working folder stands for FOLDER).
+struct DialogCase {
+  const char *description;
+  const char *dialog;
+  bool (*answer)(unsigned long dialog);
+  std::string printed;
+};
 
-TEST(DialogHelpers, AnswerTheFileChooserWithANameInTheWorkingFolder) {
-  EditorRun run;
-  std::string folder = make_test_folder();
-  ASSERT_TRUE(launch_program(run, probe, folder, {"file"}));
-  unsigned long chooser = wait_for_new_window({});
-  ASSERT_NE(chooser, 0ul);
-  ASSERT_TRUE(answer_file_chooser(chooser, "new.txt"));
-  EXPECT_EQ(wait_for_exit(run), 0);
-  EXPECT_EQ(run.output, folder + "/new.txt\n");
-}
+const DialogCase DIALOG_CASES[] = {
+    {"the input prompt's default is replaced", "input",
+     [](unsigned long d) { return answer_input_dialog(d, "level two"); }, "level two\n"},
+    {"the file chooser takes a name in the working folder", "file",
+     [](unsigned long d) { return answer_file_chooser(d, "new.txt"); }, "FOLDER/new.txt\n"},
+    {"Escape cancels the input prompt", "input",
+     [](unsigned long d) { return press_keys(d, "Escape"); }, "(cancelled)\n"},
+};
 
-TEST(DialogHelpers, EscapeCancelsTheInputPrompt) {
-  EditorRun run;
-  ASSERT_TRUE(launch_program(run, probe, make_test_folder(), {"input"}));
-  unsigned long dialog = wait_for_new_window({});
-  ASSERT_NE(dialog, 0ul);
-  ASSERT_TRUE(press_keys(dialog, "Escape"));
-  EXPECT_EQ(wait_for_exit(run), 0);
-  EXPECT_EQ(run.output, "(cancelled)\n");
+TEST(DialogHelpers, AnswerTheToolkitsDialogsAsTyped) {
+  for (const DialogCase &c : DIALOG_CASES) {
+    SCOPED_TRACE(c.description);
+    EditorRun run;
+    std::string folder = make_test_folder();
+    ASSERT_TRUE(launch_program(run, probe, folder, {c.dialog}));
+    unsigned long dialog = wait_for_new_window({});
+    ASSERT_NE(dialog, 0ul);
+    ASSERT_TRUE(c.answer(dialog));
+    EXPECT_EQ(wait_for_exit(run), 0);
+    std::string printed = c.printed;
+    if (printed.compare(0, 6, "FOLDER") == 0) printed.replace(0, 6, folder);
+    EXPECT_EQ(run.output, printed);
+  }
 }

@@ -10,7 +10,6 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,26 +92,17 @@ bool launch_program(EditorRun &run, const std::string &program, const std::strin
     fprintf(stderr, "harness: %s is not built\n", program.c_str());
     return false;
   }
-  std::vector<char *> argv = {const_cast<char *>(program.c_str())};
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     perror("harness: pipe");
     return false;
   }
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a crashed test leaves no editor behind
-    if (getppid() != parent || chdir(folder.c_str()) != 0) _exit(126);
-    dup2(fds[1], STDOUT_FILENO);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  // SIGKILL: a crashed test leaves no editor behind.
+  pid_t pid = start_child(argv, folder, fds[1], SIGKILL);
   close(fds[1]);
   if (pid < 0) {
-    perror("harness: fork");
     close(fds[0]);
     return false;
   }
@@ -304,14 +294,9 @@ bool wait_for_first_frame(unsigned long window, int timeoutMs) {
 // Runs xdotool with `args` and waits for it; true when it succeeded.
 static bool xdotool(const std::vector<std::string> &args) {
   if (!x_display()) return false;
-  std::vector<char *> argv = {const_cast<char *>("xdotool")};
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execvp("xdotool", argv.data());
-    _exit(127);
-  }
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = start_child(argv, "", -1, SIGKILL);
   int raw = 0;
   if (pid < 0 || waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
     std::string line;

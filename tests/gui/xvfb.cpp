@@ -2,6 +2,7 @@
 // display number through -displayfd once it is ready, so no fixed sleep is needed.
 #include "tests/gui/xvfb.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -36,29 +37,39 @@ static int read_display_number(int fd, int timeoutMs) {
   return std::atoi(text.c_str());
 }
 
-bool start_xvfb() {
-  if (xvfbPid > 0) return true;
-  int fds[2];
-  if (pipe(fds) != 0) {
-    perror("start_xvfb: pipe");
-    return false;
-  }
+pid_t start_child(const std::vector<std::string> &argv, const std::string &folder, int outFd,
+                  int deathSignal) {
+  std::vector<char *> args;
+  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    // Dies with the test even when the test crashes before its exit handlers run.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-           "-nolisten", "tcp", (char *)nullptr);
-    perror("start_xvfb: exec Xvfb");
+    // Ends with the test even when the test crashes before its exit handlers run.
+    prctl(PR_SET_PDEATHSIG, deathSignal);
+    if (getppid() != parent || (!folder.empty() && chdir(folder.c_str()) != 0)) _exit(126);
+    if (outFd >= 0) dup2(outFd, STDOUT_FILENO);
+    execvp(args[0], args.data());
+    perror(args[0]);
     _exit(127);
   }
+  if (pid < 0) perror("fork");
+  return pid;
+}
+
+bool start_xvfb() {
+  if (xvfbPid > 0) return true;
+  // The read end stays out of the server; the write end is the one it reports on.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[1], F_SETFD, 0) != 0) {
+    perror("start_xvfb: pipe");
+    return false;
+  }
+  pid_t pid = start_child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                           "1024x768x24", "-nolisten", "tcp"},
+                          "", -1, SIGTERM);
   close(fds[1]);
   if (pid < 0) {
-    perror("start_xvfb: fork");
     close(fds[0]);
     return false;
   }

@@ -1,9 +1,13 @@
 // A private X server for one test process: GUI tests start their own Xvfb so that
 // they run in parallel under `ctest -j` and never depend on a display from outside.
+// Also the one way a test starts a program: as a child that dies with the test.
 #ifndef TARNBY_TESTS_XVFB_H
 #define TARNBY_TESTS_XVFB_H
 
 #include <sys/types.h>
+
+#include <string>
+#include <vector>
 
 // Starts `Xvfb -displayfd ... -screen 0 1024x768x24 -nolisten tcp` on a free display,
 // waits until it accepts connections and sets DISPLAY for this process (and so for
@@ -13,5 +17,12 @@
 bool start_xvfb();
 // The process id of the server start_xvfb started; 0 while none runs.
 pid_t xvfb_pid();
+
+// Starts `argv` (argv[0] a path, or a name looked up on PATH) as a child that gets
+// `deathSignal` when this process ends, in `folder` unless it is empty, with `outFd` as
+// its standard output unless it is -1; descriptors marked close-on-exec stay closed in
+// it. Returns its process id, or -1 with a message on standard error.
+pid_t start_child(const std::vector<std::string> &argv, const std::string &folder, int outFd,
+                  int deathSignal);
 
 #endif

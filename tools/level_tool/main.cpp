@@ -262,17 +262,7 @@ bool write_picture(const std::string &path, int width, int height, Compose compo
   return false;
 }
 
-int render_command(int argc, char **argv) {
-  Arguments args;
-  if (!parse_arguments(argc, argv, TAKES_PREVIEW, args)) return EXIT_CANNOT_RUN;
-  if (args.help) {
-    fputs(RENDER_HELP, stdout);
-    return EXIT_CLEAN;
-  }
-  if (args.files.size() != 2) {
-    fail("render takes a level and a picture file (see --help)");
-    return EXIT_CANNOT_RUN;
-  }
+int render_command(const Arguments &args) {
   std::string error, bytes;
   std::unique_ptr<DecodedSheet> decoded;
   if (!load_catalogue(args.assets, error) || !load_sheet(args.assets, decoded, error) ||
@@ -292,17 +282,7 @@ int render_command(int argc, char **argv) {
   return EXIT_CLEAN;
 }
 
-int check_command(int argc, char **argv) {
-  Arguments args;
-  if (!parse_arguments(argc, argv, TAKES_FORMAT, args)) return EXIT_CANNOT_RUN;
-  if (args.help) {
-    fputs(CHECK_HELP, stdout);
-    return EXIT_CLEAN;
-  }
-  if (args.files.empty()) {
-    fail("check takes one or more levels (see --help)");
-    return EXIT_CANNOT_RUN;
-  }
+int check_command(const Arguments &args) {
   std::string error;
   if (!load_catalogue(args.assets, error)) {
     fail(error);
@@ -337,17 +317,7 @@ bool read_scenery(const Arguments &args, std::unique_ptr<DecodedSheet> &decoded,
   return true;
 }
 
-int scenery_command(int argc, char **argv) {
-  Arguments args;
-  if (!parse_arguments(argc, argv, TAKES_FORMAT, args)) return EXIT_CANNOT_RUN;
-  if (args.help) {
-    fputs(SCENERY_HELP, stdout);
-    return EXIT_CLEAN;
-  }
-  if (!args.files.empty()) {
-    fail("scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see --help)");
-    return EXIT_CANNOT_RUN;
-  }
+int scenery_command(const Arguments &args) {
   std::unique_ptr<DecodedSheet> decoded;
   SceneryReport report;
   if (!read_scenery(args, decoded, report)) return EXIT_CANNOT_RUN;
@@ -356,17 +326,7 @@ int scenery_command(int argc, char **argv) {
   return report.findings.empty() ? EXIT_CLEAN : EXIT_FINDINGS;
 }
 
-int catalogue_command(int argc, char **argv) {
-  Arguments args;
-  if (!parse_arguments(argc, argv, TAKES_NOTHING_MORE, args)) return EXIT_CANNOT_RUN;
-  if (args.help) {
-    fputs(CATALOGUE_HELP, stdout);
-    return EXIT_CLEAN;
-  }
-  if (args.files.size() != 1) {
-    fail("catalogue takes one page file to write (see --help)");
-    return EXIT_CANNOT_RUN;
-  }
+int catalogue_command(const Arguments &args) {
   std::unique_ptr<DecodedSheet> decoded;
   SceneryReport report;
   if (!read_scenery(args, decoded, report)) return EXIT_CANNOT_RUN;
@@ -382,16 +342,54 @@ int catalogue_command(int argc, char **argv) {
   return EXIT_CLEAN;
 }
 
+// The commands: their help, the options they take besides --assets, how many files
+// they take (MANY: no upper bound), what to say when that is not met, and their work.
+const int MANY = -1;
+struct Command {
+  const char *name;
+  const char *help;
+  int takes;
+  int leastFiles, mostFiles;
+  const char *filesWanted;
+  int (*run)(const Arguments &args);
+};
+
+const Command COMMANDS[] = {
+    {"render", RENDER_HELP, TAKES_PREVIEW, 2, 2,
+     "render takes a level and a picture file (see --help)", render_command},
+    {"check", CHECK_HELP, TAKES_FORMAT, 1, MANY, "check takes one or more levels (see --help)",
+     check_command},
+    {"scenery", SCENERY_HELP, TAKES_FORMAT, 0, 0,
+     "scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see --help)",
+     scenery_command},
+    {"catalogue", CATALOGUE_HELP, TAKES_NOTHING_MORE, 1, 1,
+     "catalogue takes one page file to write (see --help)", catalogue_command},
+};
+
+// Runs `command` on the arguments that follow its name.
+int run_command(const Command &command, int argc, char **argv) {
+  Arguments args;
+  if (!parse_arguments(argc, argv, command.takes, args)) return EXIT_CANNOT_RUN;
+  if (args.help) {
+    fputs(command.help, stdout);
+    return EXIT_CLEAN;
+  }
+  const int files = static_cast<int>(args.files.size());
+  if (files < command.leastFiles || (command.mostFiles != MANY && files > command.mostFiles)) {
+    fail(command.filesWanted);
+    return EXIT_CANNOT_RUN;
+  }
+  return command.run(args);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   // A picture past a file-size limit fails with its reason, as on a full disk.
   signal(SIGXFSZ, SIG_IGN);
   const char *command = argc > 1 ? argv[1] : "";
-  if (strcmp(command, "render") == 0) return render_command(argc - 2, argv + 2);
-  if (strcmp(command, "check") == 0) return check_command(argc - 2, argv + 2);
-  if (strcmp(command, "scenery") == 0) return scenery_command(argc - 2, argv + 2);
-  if (strcmp(command, "catalogue") == 0) return catalogue_command(argc - 2, argv + 2);
+  for (const Command &c : COMMANDS)
+    if (strcmp(command, c.name) == 0) return run_command(c, argc - 2, argv + 2);
   if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) {
     fputs(MAIN_HELP, stdout);
     return EXIT_CLEAN;
