@@ -171,21 +171,17 @@ void expect_disk(const CloseCase &c, const std::string &folder) {
   namespace fs = std::filesystem;
   switch (c.disk) {
     case Disk::AS_OPENED:
-      EXPECT_EQ(file_bytes(folder + "/level.txt"), SKY_LEVEL);
+      EXPECT_EQ(read_file(folder + "/level.txt"), SKY_LEVEL);
       break;
     case Disk::WITH_COIN:
-      EXPECT_EQ(file_bytes(folder + "/" + c.file), map_text(30, 17, {{1, 1, 'o'}}));
+      EXPECT_EQ(read_file(folder + "/" + c.file), map_text(30, 17, {{1, 1, 'o'}}));
       break;
     case Disk::A_FOLDER:
       EXPECT_TRUE(fs::is_directory(folder + "/level.txt"));
       break;
-    case Disk::NO_LEVEL: {
-      std::vector<std::string> names;
-      for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-      EXPECT_EQ(names, std::vector<std::string>{"Scenery.txt"});
+    case Disk::NO_LEVEL:
+      EXPECT_EQ(folder_names(folder), std::set<std::string>{"Scenery.txt"});
       break;
-    }
   }
 }
 

@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "views/compose.h"
 
@@ -88,6 +86,11 @@ bool new_map(EditorRun &run, const std::string &width, const std::string &height
   return answer_prompt(run, width) && answer_prompt(run, height) && rest_pointer(run);
 }
 
+bool close_alert(EditorRun &run) {
+  unsigned long alert = next_dialog(run);
+  return alert != 0 && press_keys(alert, "Return") && wait_for_window_gone(alert);
+}
+
 bool new_asks_first(EditorRun &run) {
   if (!rest_pointer(run) || !press_keys(run.window, "ctrl+n")) return false;
   unsigned long d = next_dialog(run);
@@ -158,16 +161,9 @@ Pixels alert_showing(const std::string &text) {
   return alertRead;
 }
 
-std::string file_bytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool wait_for_file(const std::string &path, const std::string &bytes) {
-  bool same = wait_until([&] { return file_bytes(path) == bytes; });
-  if (!same) fprintf(stderr, "commands test: %s holds:\n%s\n", path.c_str(), file_bytes(path).c_str());
+  bool same = wait_until([&] { return read_file(path) == bytes; });
+  if (!same) fprintf(stderr, "commands test: %s holds:\n%s\n", path.c_str(), read_file(path).c_str());
   return same;
 }
 

@@ -44,6 +44,8 @@ bool is_question(unsigned long dialog);
 // "Save first?" question is expected first (answered No).
 bool new_map(EditorRun &run, const std::string &width, const std::string &height,
              bool asked);
+// An alert (fl_alert) must open now; it is closed with Return.
+bool close_alert(EditorRun &run);
 // Whether Ctrl+N now asks "Save first?"; the question, if any, and the width prompt
 // are then cancelled, so nothing changes.
 bool new_asks_first(EditorRun &run);
@@ -60,8 +62,6 @@ bool answer_chooser(EditorRun &run, const std::string &title, const std::string 
 // of this process on the same X server: what the editor's alert must show, pixel for
 // pixel. Empty when it could not be read.
 Pixels alert_showing(const std::string &text);
-// The whole contents of `path`; "" when it cannot be read.
-std::string file_bytes(const std::string &path);
 // Waits until `path` holds exactly `bytes`.
 bool wait_for_file(const std::string &path, const std::string &bytes);
 // The text of a map: `rows` lines of `columns` sky cells, with `cells` painted in.

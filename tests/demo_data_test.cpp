@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +15,7 @@
 
 #include "catalogue/catalogue.h"
 #include "level/level.h"
+#include "tests/test_files.h"
 #include "views/compose.h"
 
 namespace {
@@ -28,11 +27,6 @@ std::string source_path(const std::string &name) {
 }
 std::string build_path(const std::string &name) {
   return std::string(getenv("TARNBY_BUILD_DIR")) + "/" + name;
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The sheet as the editor decodes it, once for the whole program.

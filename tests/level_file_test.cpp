@@ -1,8 +1,7 @@
 // The level file: the reader's special characters and continuation rules, its
 // console lines, round trips through the writer, and the permission bits a save gives
-// (durable_save_test.cpp holds the saves that must not destroy the file on disk).
+// (level_replace_file_test.cpp holds the saves that must not destroy the file on disk).
 #include <sys/stat.h>
-#include <dirent.h>
 
 #include <gtest/gtest.h>
 
@@ -33,10 +32,10 @@ void load_quietly(const std::string &path) {
 }
 
 struct Fixture : testing::Test {
-  std::string folder = make_scratch_folder();
+  TestFolder scratch;
+  const std::string folder = scratch.path;
   std::string path = folder + "/level.txt";
   void SetUp() override { ASSERT_FALSE(folder.empty()); }
-  void TearDown() override { system(("rm -rf '" + folder + "'").c_str()); }
 
   // Loads `text` with the console captured; the console text comes back.
   std::string load_text(const std::string &text) {
@@ -47,20 +46,6 @@ struct Fixture : testing::Test {
     EXPECT_TRUE(loaded) << text;
     return console;
   }
-
-  std::vector<std::string> folder_names() {
-    std::vector<std::string> names;
-    DIR *dir = opendir(folder.c_str());
-    while (dirent *item = dir ? readdir(dir) : nullptr) {
-      if (item->d_name[0] != '.' || strlen(item->d_name) > 2) names.push_back(item->d_name);
-    }
-    if (dir) closedir(dir);
-    return names;
-  }
-};
-
-struct Cell {
-  int x, y, graphic, entry;
 };
 
 using ReadLevel = Fixture;
@@ -94,14 +79,9 @@ TEST_F(ReadLevel, SpecialCharactersAndContinuationRules) {
   set_reader_catalogue();
   for (const auto &c : cases) {
     load_text(c.text);
-    MapCells expected{30, 17, std::vector<int>(510, 0), std::vector<int>(510, 0)};
-    for (const Cell &cell : c.cells) {
-      expected.graphics[cell.y * 30 + cell.x] = cell.graphic;
-      expected.entries[cell.y * 30 + cell.x] = cell.entry;
-    }
     // Cells a line reaches start as EMPTY_GRAPHIC before their tile is decided; an
     // unclaimed "?" ends at entry 0's graphic 0, so only the table's cells differ.
-    EXPECT_TRUE(expected == map_cells()) << c.what;
+    EXPECT_TRUE(map_with(30, 17, c.cells) == map_cells()) << c.what;
   }
 }
 
@@ -232,7 +212,7 @@ TEST_F(SaveLevel, KeepsThePermissionBits) {
     struct stat st;
     ASSERT_TRUE(saved && stat(path.c_str(), &st) == 0) << std::oct << c.oldMode;
     EXPECT_EQ(c.expected, (int)(st.st_mode & 07777)) << std::oct << c.oldMode << " " << c.mask;
-    EXPECT_EQ(std::vector<std::string>{"level.txt"}, folder_names());
+    EXPECT_EQ(std::set<std::string>{"level.txt"}, folder_names(folder));
   }
 }
 

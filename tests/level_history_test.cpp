@@ -129,9 +129,9 @@ TEST_F(History, ChangeCountThroughSaveUndoAndRedo) {
 }
 
 TEST_F(History, AfterUndoASaveWritesWhatIsShown) {
-  std::string folder = make_scratch_folder();
-  ASSERT_FALSE(folder.empty());
-  std::string path = folder + "/level.txt";
+  TestFolder scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  std::string path = scratch.path + "/level.txt";
   ASSERT_TRUE(create_level(3, 1));
   paint_tile(0, 0, B);
   paint_tile(0, 0, A);
@@ -145,8 +145,6 @@ TEST_F(History, AfterUndoASaveWritesWhatIsShown) {
   ASSERT_TRUE(save_level(path.c_str()));
   EXPECT_EQ("a..\n", read_file(path));
   EXPECT_EQ(SKY_ENTRY, levelMap.entryGrid[1]);
-  unlink(path.c_str());
-  rmdir(folder.c_str());
 }
 
 // Each block is painted over the background of the 6 x 5 map; one undo must bring

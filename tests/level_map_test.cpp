@@ -83,10 +83,6 @@ TEST(PlaceTile, DoesNothingBeforeAnyMapExists) {
   EXPECT_EQ(0, levelMap.width);
 }
 
-struct Cell {
-  int x, y, graphic, entry;
-};
-
 // Each case paints one tile into an empty 8 x 10 map; `cells` are all the cells
 // it may change, every other cell must keep graphic 0 and entry 0.
 TEST(PlaceTile, WritesTheCoveredCellsInsideTheMap) {
@@ -107,12 +103,7 @@ TEST(PlaceTile, WritesTheCoveredCellsInsideTheMap) {
   for (const auto &c : cases) {
     ASSERT_TRUE(create_level(8, 10));
     place_tile(c.x, c.y, c.entry);
-    MapCells expected{8, 10, std::vector<int>(80, 0), std::vector<int>(80, 0)};
-    for (const Cell &cell : c.cells) {
-      expected.graphics[cell.y * 8 + cell.x] = cell.graphic;
-      expected.entries[cell.y * 8 + cell.x] = cell.entry;
-    }
-    EXPECT_TRUE(expected == map_cells()) << c.what;
+    EXPECT_TRUE(map_with(8, 10, c.cells) == map_cells()) << c.what;
   }
 }
 

@@ -1,5 +1,6 @@
 // Small fixtures shared by the level model's tests: a catalogue set straight into
-// tileCatalogue (each test states the tiles it relies on) and scratch files on disk.
+// tileCatalogue (each test states the tiles it relies on), whole maps to compare, and
+// (through test_files.h) scratch files on disk.
 #ifndef TARNBY_LEVEL_TEST_SUPPORT_H
 #define TARNBY_LEVEL_TEST_SUPPORT_H
 
@@ -35,7 +36,7 @@ inline void set_catalogue(std::initializer_list<TestTile> tiles) {
     def.down = tile.down;
     def.width = tile.width;
     def.height = tile.height;
-    tileCatalogue.entryByChar[(unsigned char)tile.shortForm] = index++;
+    tileCatalogue.entryByChar[static_cast<unsigned char>(tile.shortForm)] = index++;
   }
   tileCatalogue.lastEntry = index;
 }
@@ -45,14 +46,6 @@ inline void drop_level() {
   delete[] levelMap.graphicGrid;
   delete[] levelMap.entryGrid;
   levelMap = LevelMap{};
-}
-
-// A fresh folder of its own under the build tree (or /tmp outside CTest).
-inline std::string make_scratch_folder() {
-  const char *build = getenv("TARNBY_BUILD_DIR");
-  std::string pattern = std::string(build ? build : "/tmp") + "/level-test-XXXXXX";
-  if (!mkdtemp(&pattern[0])) return std::string();
-  return pattern;
 }
 
 // Both grids, cell by cell, for comparing whole maps.
@@ -65,8 +58,24 @@ struct MapCells {
   }
 };
 
+// One cell of an expected map.
+struct Cell {
+  int x, y, graphic, entry;
+};
+
+// A width x height map of graphic 0 and entry 0 but for `cells`.
+inline MapCells map_with(int width, int height, const std::vector<Cell> &cells) {
+  const size_t size = static_cast<size_t>(width) * height;
+  MapCells map{width, height, std::vector<int>(size, 0), std::vector<int>(size, 0)};
+  for (const Cell &cell : cells) {
+    map.graphics[cell.y * width + cell.x] = cell.graphic;
+    map.entries[cell.y * width + cell.x] = cell.entry;
+  }
+  return map;
+}
+
 inline MapCells map_cells() {
-  size_t cells = (size_t)levelMap.width * levelMap.height;
+  size_t cells = static_cast<size_t>(levelMap.width) * levelMap.height;
   MapCells map{levelMap.width, levelMap.height, {}, {}};
   if (levelMap.graphicGrid) {
     map.graphics.assign(levelMap.graphicGrid, levelMap.graphicGrid + cells);

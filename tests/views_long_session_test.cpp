@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,11 +91,6 @@ struct Model {
     }
   }
 };
-
-std::string file_text(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool grids_equal(const Model &model) {
   return std::equal(model.graphics.begin(), model.graphics.end(), levelMap.graphicGrid) &&
@@ -216,7 +209,7 @@ TEST_F(LongSession, TwentyThousandPaintsMatchTheModel) {
   EXPECT_EQ(changeCount, model.changes);
 
   restore_output();
-  EXPECT_EQ(file_text("console.txt"), "Loading in engine settings....\n" + model.console);
+  EXPECT_EQ(read_file("console.txt"), "Loading in engine settings....\n" + model.console);
 }
 
 }  // namespace

@@ -29,14 +29,11 @@ void set_hostile_catalogue() {
 }
 
 // The graphic the game's 32-bit arithmetic gives sheet column `over`, row `down`.
-int wrapped(long long over, long long down) { return (int)(uint32_t)(down * 32 + over); }
+int wrapped(long long over, long long down) {
+  return static_cast<int>(static_cast<uint32_t>(down * 32 + over));
+}
 
-struct Folder {
-  std::string path = make_scratch_folder();
-  ~Folder() { system(("rm -rf '" + path + "'").c_str()); }
-};
-
-MapCells read_level_bytes(const Folder &folder, const std::string &bytes) {
+MapCells read_level_bytes(const TestFolder &folder, const std::string &bytes) {
   write_file(folder.path + "/level.txt", bytes);
   testing::internal::CaptureStdout();
   bool read = load_level((folder.path + "/level.txt").c_str());
@@ -79,7 +76,7 @@ const HostileLevel LEVELS[] = {
 
 TEST(HostileLevel, ReadsOnlyWhatItSays) {
   set_hostile_catalogue();
-  Folder folder;
+  TestFolder folder;
   for (const HostileLevel &c : LEVELS) {
     MapCells hostile = read_level_bytes(folder, c.hostile);
     MapCells expected = read_level_bytes(folder, c.tame);
@@ -105,7 +102,7 @@ TEST(HostileLevel, PaintsTilesAtTheEndsOfAnInt) {
 // stays as it was, and nothing past the first line is printed.
 TEST(HostileLevel, FilesThatAreNotRegularAreNoLevelFiles) {
   set_hostile_catalogue();
-  Folder folder;
+  TestFolder folder;
   const std::string fifo = folder.path + "/fifo.txt", zero = folder.path + "/zero.txt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);

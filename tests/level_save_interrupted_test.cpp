@@ -3,7 +3,6 @@
 // After each kill the file must be the old level or the new one, whole, never a part,
 // and beside it at most the one temporary file that every save of it reuses. And two
 // processes saving the same file at once never leave a mixture of their levels.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,21 +32,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The names in `folder`, hidden ones included.
-std::set<std::string> folder_names(const std::string &folder) {
-  std::set<std::string> names;
-  DIR *dir = opendir(folder.c_str());
-  while (dirent *entry = dir ? readdir(dir) : nullptr) names.insert(entry->d_name);
-  if (dir) closedir(dir);
-  names.erase(".");
-  names.erase("..");
-  return names;
-}
-
 TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
   set_catalogue({{"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1}});
   ASSERT_TRUE(create_level(WIDTH, HEIGHT));
-  std::string folder = make_scratch_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   ASSERT_FALSE(folder.empty());
   std::string target = folder + "/level.txt";
 
@@ -57,7 +46,7 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
     fill_level(which);
     ASSERT_TRUE(save_level(target.c_str()));
     levels[which] = read_file(target);
-    ASSERT_EQ(levels[which].size(), (size_t)(WIDTH + 1) * HEIGHT);
+    ASSERT_EQ(levels[which].size(), static_cast<size_t>(WIDTH + 1) * HEIGHT);
   }
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(save_level(target.c_str()));
@@ -101,7 +90,6 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
   EXPECT_GE(killedMidway, RUNS / 4) << "first save took " << saveSeconds << " s";
   EXPECT_GT(newLevels, 0) << "first save took " << saveSeconds << " s";
   EXPECT_GT(leftBehind, 0) << "no kill fell between create and rename";
-  system(("rm -rf '" + folder + "'").c_str());
   printf("of %d runs: %d killed before the rename kept the old level, %d gave the new one, "
          "%d left the temporary file\n",
          RUNS, killedMidway, newLevels, leftBehind);
@@ -113,7 +101,8 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
 TEST(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
   set_catalogue({{"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1}});
   ASSERT_TRUE(create_level(WIDTH, HEIGHT));
-  std::string folder = make_scratch_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   ASSERT_FALSE(folder.empty());
   std::string target = folder + "/level.txt";
   std::string levels[2];
@@ -152,7 +141,6 @@ TEST(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
   std::string file = read_file(target);
   EXPECT_TRUE(file == levels[0] || file == levels[1]) << "a file of " << file.size() << " bytes";
   EXPECT_EQ(folder_names(folder), std::set<std::string>{"level.txt"});
-  system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace {
 const char LEVEL_TEXT[] = "ab\nba\n";  // the 2 x 2 map every test saves
 
 struct DurableSave : testing::Test {
-  std::string folder = make_scratch_folder();
+  TestFolder scratch;
+  const std::string folder = scratch.path;
   void SetUp() override {
     ASSERT_FALSE(folder.empty());
     set_catalogue({{"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1}});
@@ -28,7 +29,6 @@ struct DurableSave : testing::Test {
     place_tile(1, 0, 1);
     place_tile(0, 1, 1);
   }
-  void TearDown() override { system(("rm -rf '" + folder + "'").c_str()); }
   std::string at(const std::string &name) { return folder + "/" + name; }
 };
 

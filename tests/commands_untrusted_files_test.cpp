@@ -74,7 +74,7 @@ std::string ground_row_console(const std::string &path) {
 // Open never waits for a file, and keeps only the 30 x 17 cells it uses: a file that is
 // no regular file is one that does not open (the map in memory stays, and so does its
 // modified mark), and a line of any length costs no memory.
-TEST(HostileFiles, OpenOfFilesThatNeverEnd) {
+TEST(UntrustedFiles, OpenOfFilesThatNeverEnd) {
   for (const OpenCase &c : OPEN_CASES) {
     SCOPED_TRACE(c.description);
     EditorRun run;
@@ -170,7 +170,7 @@ bool start_and_close(bool (*make)(const std::string &), Start &start) {
 // A "Scenery.txt" or "gfx.png" that is no regular file, or a sheet that claims more than
 // it holds, is the same as no such file: the window comes at once, looks the same and
 // prints the same; a lying sheet costs no memory.
-TEST(HostileFiles, StartUpWithFilesThatAreNotWhatTheyClaim) {
+TEST(UntrustedFiles, StartUpWithFilesThatAreNotWhatTheyClaim) {
   for (const StartCase &c : START_CASES) {
     SCOPED_TRACE(c.description);
     Start plain, hostile;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/png_chunk.h"
+#include "tests/test_files.h"
 #include "views/views.h"
 
 namespace {
@@ -64,11 +65,11 @@ bool write_sheet(const SheetCase &c, const std::string &path) {
   if (c.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 256);
   png_write_info(png, info);
   int channels = png_get_channels(png, info), bytes = c.bitDepth / 8;
-  std::vector<png_byte> row((size_t)c.width * channels * bytes);
+  std::vector<png_byte> row(static_cast<size_t>(c.width) * channels * bytes);
   for (int x = 0; x < c.width; x++)
     for (int ch = 0; ch < channels; ch++) {
       bool alpha = ch == channels - 1 && (c.colourType & PNG_COLOR_MASK_ALPHA);
-      png_byte *p = &row[((size_t)x * channels + ch) * bytes];
+      png_byte *p = &row[(static_cast<size_t>(x) * channels + ch) * bytes];
       for (int b = 0; b < bytes; b++) p[b] = alpha ? 255 : V;  // 16 bits: V * 257
     }
   for (int y = 0; y < c.height; y++) png_write_row(png, row.data());
@@ -94,10 +95,9 @@ SheetImage load_sheet(const std::string &path) {
 bool same(const unsigned char *p, Rgb c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }
 
 TEST(HostileSheet, ReadsStayInsideTheImage) {
-  const char *build = getenv("TARNBY_BUILD_DIR");
-  std::string folder = std::string(build ? build : "/tmp") + "/hostile-sheet-XXXXXX";
-  ASSERT_TRUE(mkdtemp(&folder[0]));
-  const std::string path = folder + "/gfx.png";
+  TestFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  const std::string path = folder.path + "/gfx.png";
   for (const SheetCase &c : CASES) {
     SCOPED_TRACE(c.description);
     ASSERT_TRUE(write_sheet(c, path));
@@ -138,34 +138,29 @@ TEST(HostileSheet, ReadsStayInsideTheImage) {
       delete image;
     }
   }
-  unlink(path.c_str());
-  rmdir(folder.c_str());
 }
 
 // A header may claim more pixels than the toolkit's int-sized buffer holds (it would
 // overflow its size and have libpng write past it): such a file gives no sheet, and
 // the editor draws as without one.
 TEST(HostileSheet, AHeaderClaimingTooManyPixelsGivesNoSheet) {
-  const char *build = getenv("TARNBY_BUILD_DIR");
-  std::string folder = std::string(build ? build : "/tmp") + "/hostile-sheet-XXXXXX";
-  ASSERT_TRUE(mkdtemp(&folder[0]));
-  const std::string path = folder + "/gfx.png";
+  TestFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  const std::string path = folder.path + "/gfx.png";
   // 60000 x 60000 pixels, 8-bit RGB.
-  std::string ihdr = {0, 0, (char)0xea, 0x60, 0, 0, (char)0xea, 0x60, 8, 2, 0, 0, 0};
+  std::string ihdr = {0, 0, '\xea', 0x60, 0, 0, '\xea', 0x60, 8, 2, 0, 0, 0};
   std::string idat(100, '\0');
   uLongf packedSize = compressBound(idat.size());
   std::string packed(packedSize, '\0');
   ASSERT_EQ(compress(reinterpret_cast<Bytef *>(&packed[0]), &packedSize,
                      reinterpret_cast<const Bytef *>(idat.data()), idat.size()), Z_OK);
   packed.resize(packedSize);
-  std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", ihdr) +
-                                               png_chunk("IDAT", packed) + png_chunk("IEND", "");
+  write_file(path, "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", ihdr) + png_chunk("IDAT", packed) +
+                       png_chunk("IEND", ""));
   EXPECT_EQ(load_sheet(path).pixels, nullptr);
   unsigned char cell[16 * 16 * 3];
   compose_cell(sprite_sheet_image(), 5, cell, 16 * 3);
   EXPECT_TRUE(same(cell, {255, 0, 255})) << "the fallback colour of graphic 5";
-  unlink(path.c_str());
-  rmdir(folder.c_str());
 }
 
 // libpng believes a chunk's length field: a text chunk that claims more bytes than the

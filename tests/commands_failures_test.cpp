@@ -1,0 +1,247 @@
+// The commands never lose the level being edited: a path too long to keep, a cancelled
+// Open, an Open of a file that does not open, a New of a size that cannot be made, a
+// Save into a folder that became a plain file, a Save past a file-size limit and a save
+// offered by New that does not happen each leave the map, its history and its modified
+// mark as they were, with an alert where something was refused; and a new map is never
+// saved over the file of the level before it.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tests/commands_flow.h"
+
+TEST(CommandsFailures, FailuresKeepTheLevelAndItsHistory) {
+  // A working folder so deep that a short name in it still makes a path of over 255
+  // characters; "sub/new.txt" in it stays just short of that.
+  std::string base = make_test_folder();
+  ASSERT_FALSE(base.empty());
+  std::string folder = base + "/" + std::string(236 - base.size(), 'd');
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run, folder));
+  run.folder = base;  // removed with everything in it when the run ends
+  const std::string path = folder + "/sub/new.txt";
+  std::string console = "Loading in engine settings....\n";
+
+  ASSERT_TRUE(new_map(run, "40", "20", false));
+  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
+  ASSERT_TRUE(paint_cell(run, 1, 1, 1, "Setting tile 1,1 'o'\n"));
+  console += "Setting tile 1,1 'o'\n";
+
+  // A path too long for the editor is refused; nothing is saved or remembered.
+  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+  unsigned long chooser = find_window("Save As Level");
+  ASSERT_TRUE(chooser != 0 && answer_file_chooser(chooser, "a-name-too-long-to-keep.txt"));
+  ASSERT_TRUE(close_alert(run));
+  EXPECT_NE(access((folder + "/a-name-too-long-to-keep.txt").c_str(), F_OK), 0);
+  // No path was kept: Save still asks for one.
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  chooser = find_window("Save As Level");
+  ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
+
+  // Cancelled Open: the level stays modified.
+  ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+  chooser = find_window("Open Level File");
+  ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
+  EXPECT_TRUE(new_asks_first(run));
+
+  // Open of a file that is not there: the map and its mark stay, the path is kept, so
+  // Save (which asks for no name now) creates that file with the map.
+  ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+  size_t from = run.output.size();
+  // The cancel left the chooser's field at the folder, with no name in it.
+  ASSERT_TRUE(answer_chooser(run, "Open Level File", "sub/new.txt"));
+  ASSERT_TRUE(wait_for_output(run, "Locating map '" + path + "'\n", from));
+  console += "Locating map '" + path + "'\n";
+  EXPECT_TRUE(new_asks_first(run));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(wait_for_file(path, map_text(40, 20, {{1, 1, 'o'}})));
+
+  // The history survived both Opens: undo takes the coin off again.
+  ASSERT_TRUE(press_keys(run.window, "ctrl+z ctrl+s"));
+  ASSERT_TRUE(wait_for_file(path, map_text(40, 20, {})));
+  EXPECT_FALSE(new_asks_first(run)) << "a Save that worked marks the level saved";
+
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+  EXPECT_EQ(run.output, console);
+}
+
+// The save that New offers, cancelled at Save As or failing, ends New: no size is asked
+// for, and the map, its history and its modified mark stay.
+TEST(CommandsFailures, NewEndsWhenTheSaveItOfferedDidNotHappen) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  const std::string path = run.folder + "/level.txt";
+  ASSERT_TRUE(new_map(run, "30", "17", false));
+  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
+  ASSERT_TRUE(paint_cell(run, 1, 1, 1, "Setting tile 1,1 'o'\n"));
+
+  // No path yet: "Yes" opens Save As, which is cancelled.
+  ASSERT_TRUE(press_keys(run.window, "ctrl+n"));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(is_question(question) && press_keys(question, "Return") &&
+              wait_for_window_gone(question));
+  unsigned long chooser = find_window("Save As Level");
+  ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
+  // Had New gone on, its width prompt would be the next dialog, not the question.
+  EXPECT_TRUE(new_asks_first(run)) << "New went on to the size prompts";
+  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
+  ASSERT_TRUE(wait_for_file(path, map_text(30, 17, {{1, 1, 'o'}})));
+
+  // A path whose save fails: "Yes" shows the failure, and New ends there. Ground, so
+  // that undo takes it off alone.
+  ASSERT_TRUE(paint_cell(run, 2, 2, 2, "Setting tile 2,2 '#'\n"));
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  ASSERT_TRUE(press_keys(run.window, "ctrl+n"));
+  question = next_dialog(run);
+  ASSERT_TRUE(is_question(question) && press_keys(question, "Return") &&
+              wait_for_window_gone(question));
+  ASSERT_TRUE(close_alert(run));
+  // Had New gone on, its width prompt would be the next dialog, not the question.
+  EXPECT_TRUE(new_asks_first(run)) << "New went on to the size prompts";
+
+  // The coin and the ground are still in the map, and the history still takes the
+  // ground off again.
+  ASSERT_EQ(rmdir(path.c_str()), 0);
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(wait_for_file(path, map_text(30, 17, {{1, 1, 'o'}, {2, 2, '#'}})));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+z ctrl+s"));
+  ASSERT_TRUE(wait_for_file(path, map_text(30, 17, {{1, 1, 'o'}})));
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// A new map belongs to no file: its first Save asks for a name instead of writing over
+// the level that was open before it.
+TEST(CommandsFailures, TheFirstSaveOfANewMapAsksForAName) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  const std::string opened = map_text(30, 17, {{1, 1, 'o'}});
+  ASSERT_TRUE(write_text_file(run.folder, "level.txt", opened));
+  ASSERT_TRUE(open_level(run, "level.txt") && rest_pointer(run));
+
+  ASSERT_TRUE(new_map(run, "20", "10", false));
+  ASSERT_TRUE(paint_cell(run, 3, 4, 2, "Setting tile 3,4 '#'\n"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "new.txt", "level.txt"));
+  ASSERT_TRUE(wait_for_file(run.folder + "/new.txt", map_text(20, 10, {{3, 4, '#'}})));
+  EXPECT_EQ(read_file(run.folder + "/level.txt"), opened);
+
+  // Save As gave the map its file: Save now writes there without asking.
+  ASSERT_TRUE(paint_cell(run, 5, 6, 2, "Setting tile 5,6 '#'\n"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(wait_for_file(run.folder + "/new.txt",
+                            map_text(20, 10, {{3, 4, '#'}, {5, 6, '#'}})));
+  EXPECT_EQ(read_file(run.folder + "/level.txt"), opened);
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// New refuses sizes whose cells do not fit an int with an alert, and keeps the map, its
+// history and its modified mark.
+TEST(CommandsFailures, NewRefusesSizesItCannotMakeAndKeepsTheMap) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  ASSERT_TRUE(new_map(run, "40", "20", false));
+  ASSERT_TRUE(paint_cell(run, 3, 2, 2, "Setting tile 3,2 '#'\n"));
+  const struct {
+    const char *width, *height;
+  } sizes[] = {{"100000", "100000"}, {"2147483647", "2"}};
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::string(size.width) + " x " + size.height);
+    ASSERT_TRUE(new_map(run, size.width, size.height, true));
+    ASSERT_TRUE(close_alert(run));
+  }
+  // The painted 40 x 20 map is still the one in memory, with its history and mark.
+  const std::string path = run.folder + "/level.txt";
+  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
+  EXPECT_TRUE(wait_for_file(path, map_text(40, 20, {{3, 2, '#'}})));
+  EXPECT_TRUE(new_asks_first(run)) << "Save As keeps the level modified";
+  ASSERT_TRUE(press_keys(run.window, "ctrl+z ctrl+s"));
+  EXPECT_TRUE(wait_for_file(path, map_text(40, 20, {}))) << "the undo history survived";
+  EXPECT_FALSE(new_asks_first(run)) << "a Save that worked marks the level saved";
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// A Save into a folder that was moved away and replaced by a plain file of its name
+// alerts, touches neither that file nor the level where it was, and leaves the level
+// modified; once the folder is back, Save writes the map as it was painted.
+TEST(CommandsFailures, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved) {
+  TestFolder top;
+  const std::string sub = top.path + "/sub", moved = top.path + "/moved";
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run, sub));
+  run.folder.clear();           // removed with `top`
+  ASSERT_TRUE(new_map(run, "40", "20", false));
+  ASSERT_TRUE(paint_cell(run, 3, 2, 2, "Setting tile 3,2 '#'\n"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
+  ASSERT_TRUE(wait_for_file(sub + "/level.txt", map_text(40, 20, {{3, 2, '#'}})));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_FALSE(new_asks_first(run));
+  ASSERT_TRUE(paint_cell(run, 5, 6, 2, "Setting tile 5,6 '#'\n"));
+
+  ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
+  write_file(sub, "a plain file\n");
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(close_alert(run));
+  EXPECT_EQ(read_file(sub), "a plain file\n");
+  EXPECT_EQ(read_file(moved + "/level.txt"), map_text(40, 20, {{3, 2, '#'}}));
+  EXPECT_TRUE(new_asks_first(run)) << "the failed Save marked the level saved";
+
+  ASSERT_EQ(unlink(sub.c_str()), 0);
+  ASSERT_EQ(rename(moved.c_str(), sub.c_str()), 0);
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  EXPECT_TRUE(wait_for_file(sub + "/level.txt", map_text(40, 20, {{3, 2, '#'}, {5, 6, '#'}})));
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// A file-size limit of 1000 bytes is set on the running editor, as `ulimit -f` sets it
+// for a shell's programs; the 64 x 40 level (2,600 bytes) saved as "level.txt" over a
+// 30 x 17 one then passes the limit part way. The editor ignores SIGXFSZ itself, so the
+// write fails as on a full disk: an alert gives the reason, the old level and the map
+// stay, and no temporary file is left.
+TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  const std::string old = map_text(30, 17, {{1, 1, '#'}});
+  write_file(run.folder + "/level.txt", old);
+  rlimit limit;
+  ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+  limit.rlim_cur = 1000;
+  ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+  ASSERT_TRUE(new_map(run, "64", "40", false));
+  ASSERT_TRUE(paint_cell(run, 3, 2, 2, "Setting tile 3,2 '#'\n"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
+  unsigned long alert = next_dialog(run);
+  ASSERT_NE(alert, 0ul) << "no alert; the editor " << (wait_for_exit(run, 500) == -1
+                                                            ? "still runs" : "ended");
+  const std::string reason = "The level could not be saved to '" + run.folder +
+                             "/level.txt':\nFile too large.\nIt still counts as unsaved.";
+  Pixels expected = alert_showing(reason);
+  ASSERT_GT(expected.width, 0) << "the toolkit's alert could not be read";
+  EXPECT_TRUE(wait_until([&] {
+    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
+  })) << "the alert does not show: " << reason;
+  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  EXPECT_EQ(read_file(run.folder + "/level.txt"), old);
+  EXPECT_EQ(folder_names(run.folder), (std::set<std::string>{"Scenery.txt", "level.txt"}))
+      << "a part-written file was left";
+  EXPECT_TRUE(new_asks_first(run));
+  ASSERT_TRUE(close_window(run.window));
+  ASSERT_TRUE(answer_dont_save(next_dialog(run))) << "no question";
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
