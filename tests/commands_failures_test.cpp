@@ -149,9 +149,7 @@ TEST(CommandsFailures, TheFirstSaveOfANewMapAsksForAName) {
 // history and its modified mark.
 TEST(CommandsFailures, NewRefusesSizesItCannotMakeAndKeepsTheMap) {
   EditorRun run;
-  ASSERT_TRUE(start_flow_editor(run));
-  ASSERT_TRUE(new_map(run, "40", "20", false));
-  ASSERT_TRUE(paint_cell(run, 3, 2, 2, "Setting tile 3,2 '#'\n"));
+  ASSERT_TRUE(start_with_ground(run, "40", "20", 3, 2));
   const struct {
     const char *width, *height;
   } sizes[] = {{"100000", "100000"}, {"2147483647", "2"}};
@@ -181,10 +179,8 @@ TEST(CommandsFailures, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved)
   const std::string sub = top.path + "/sub", moved = top.path + "/moved";
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   EditorRun run;
-  ASSERT_TRUE(start_flow_editor(run, sub));
+  ASSERT_TRUE(start_with_ground(run, "40", "20", 3, 2, sub));
   run.folder.clear();           // removed with `top`
-  ASSERT_TRUE(new_map(run, "40", "20", false));
-  ASSERT_TRUE(paint_cell(run, 3, 2, 2, "Setting tile 3,2 '#'\n"));
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
   ASSERT_TRUE(wait_for_file(sub + "/level.txt", map_text(40, 20, {{3, 2, '#'}})));
@@ -215,15 +211,13 @@ TEST(CommandsFailures, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved)
 // stay, and no temporary file is left.
 TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
   EditorRun run;
-  ASSERT_TRUE(start_flow_editor(run));
+  ASSERT_TRUE(start_with_ground(run, "64", "40", 3, 2));
   const std::string old = map_text(30, 17, {{1, 1, '#'}});
   write_file(run.folder + "/level.txt", old);
   rlimit limit;
   ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, nullptr, &limit), 0);
   limit.rlim_cur = 1000;
   ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
-  ASSERT_TRUE(new_map(run, "64", "40", false));
-  ASSERT_TRUE(paint_cell(run, 3, 2, 2, "Setting tile 3,2 '#'\n"));
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
   unsigned long alert = next_dialog(run);

@@ -110,6 +110,14 @@ bool paint_cell(EditorRun &run, int column, int row, int button, const std::stri
          wait_for_output(run, line, from);
 }
 
+bool start_with_ground(EditorRun &run, const std::string &width, const std::string &height,
+                       int column, int row, const std::string &folder) {
+  const std::string line =
+      "Setting tile " + std::to_string(column) + "," + std::to_string(row) + " '#'\n";
+  return start_flow_editor(run, folder) && new_map(run, width, height, false) &&
+         paint_cell(run, column, row, 2, line);
+}
+
 bool answer_chooser(EditorRun &run, const std::string &title, const std::string &name,
                     const std::string &lastName) {
   unsigned long chooser = find_window(title);

@@ -49,6 +49,10 @@ bool close_alert(EditorRun &run);
 // Whether Ctrl+N now asks "Save first?"; the question, if any, and the width prompt
 // are then cancelled, so nothing changes.
 bool new_asks_first(EditorRun &run);
+// start_flow_editor, then New of `width` x `height` and ground painted with the middle
+// button at view cell (column, row): a level with unsaved changes and no path.
+bool start_with_ground(EditorRun &run, const std::string &width, const std::string &height,
+                       int column, int row, const std::string &folder = "");
 // Presses `button` on map cell (column, row) of the view and waits for its console line.
 bool paint_cell(EditorRun &run, int column, int row, int button, const std::string &line);
 // The window point at the centre of view cell (column, row).

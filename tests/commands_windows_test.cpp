@@ -116,9 +116,7 @@ TEST(CommandsWindows, AboutWindowsCloseOneByOneAndKeepTheEditorRunning) {
 // The menu's Quit asks as Ctrl+Q does; "Don't Save" ends the editor with status 1.
 TEST(CommandsWindows, QuitFromTheMenuAsksAboutChangesAndEndsWithStatusOne) {
   EditorRun run;
-  ASSERT_TRUE(start_flow_editor(run));
-  ASSERT_TRUE(new_map(run, "30", "17", false));
-  ASSERT_TRUE(paint_cell(run, 0, 0, 2, "Setting tile 0,0 '#'\n"));
+  ASSERT_TRUE(start_with_ground(run, "30", "17", 0, 0));
   ASSERT_TRUE(click(run.window, FILE_MENU_X, 12) && wait_for_new_window({run.window}));
   ASSERT_TRUE(click(run.window, FILE_MENU_X, ITEM_ROW_Y[4]));
   unsigned long question = next_dialog(run);

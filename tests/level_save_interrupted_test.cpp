@@ -32,13 +32,19 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
-  set_catalogue({{"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1}});
-  ASSERT_TRUE(create_level(WIDTH, HEIGHT));
+// A WIDTH x HEIGHT map of two tiles and a scratch folder whose "level.txt" it is saved to.
+struct NothingLost : testing::Test {
   TestFolder scratch;
-  const std::string &folder = scratch.path;
-  ASSERT_FALSE(folder.empty());
-  std::string target = folder + "/level.txt";
+  const std::string folder = scratch.path;
+  const std::string target = folder + "/level.txt";
+  void SetUp() override {
+    ASSERT_FALSE(folder.empty());
+    set_catalogue({{"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1}});
+    ASSERT_TRUE(create_level(WIDTH, HEIGHT));
+  }
+};
+
+TEST_F(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
 
   // The two files, as complete saves write them; the target starts as level 0.
   std::string levels[2];
@@ -98,13 +104,7 @@ TEST(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
 // Two processes save the two levels over the same file at once, many times: they share
 // the one temporary file name, so each save must wait for the other's rename. Every
 // read of the file meanwhile, and the file at the end, must be one level, whole.
-TEST(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
-  set_catalogue({{"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1}});
-  ASSERT_TRUE(create_level(WIDTH, HEIGHT));
-  TestFolder scratch;
-  const std::string &folder = scratch.path;
-  ASSERT_FALSE(folder.empty());
-  std::string target = folder + "/level.txt";
+TEST_F(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
   std::string levels[2];
   pid_t savers[2];
   for (int which : {0, 1}) {
