@@ -113,9 +113,9 @@ bool load_level(const char *path) {
 }
 
 // The level's text goes to the file through one buffer of whole pages, filled by the
-// conversion itself and written whole: every write but the last ends on a page (writes
-// that ended inside a page made ext4's flush at the rename cost twice the writing), and
-// no byte is copied twice, as a stream's fwrite of each row would.
+// conversion itself and written whole: every write but the last ends on a page, so the
+// flush before the rename writes no page twice, and no byte is copied twice, as a
+// stream's fwrite of each row would.
 static char writeBuffer[1 << 20];
 
 namespace {
@@ -141,7 +141,7 @@ static char short_form(int entry, const char *forms, char skyForm) {
 // Entries as short forms into `out`. Plain arguments, not the map's fields: a char
 // store may alias any field, which would reload the width at every cell. Four entries
 // at a time are tested together for being plain slots (0 .. 255, no sky): then each is
-// looked up with no test of its own, which halved the instructions a cell takes.
+// looked up with no test of its own, the one lookup a plain cell needs.
 static void short_forms(const int *entries, size_t count, const char *forms, char skyForm,
                         char *out) {
   static_assert(MAX_TILE_DEFS == 256, "the four-entry test assumes slots below 256");
@@ -166,8 +166,8 @@ static void short_forms(const int *entries, size_t count, const char *forms, cha
 
 // Writes every row of entryGrid as short forms, each row ended by a line feed.
 static bool write_rows(int fd) {
-  // Each slot's short form, looked up once a save: a call into the catalogue per cell
-  // made the conversion cost more than the writing.
+  // Each slot's short form, looked up once a save rather than by a call into the
+  // catalogue per cell, which would cost more than the writing.
   char forms[MAX_TILE_DEFS];
   for (int e = 0; e < MAX_TILE_DEFS; e++) forms[e] = tile_for_entry(e).shortForm;
   const char skyForm = tile_for_entry(SKY_ENTRY).shortForm;
