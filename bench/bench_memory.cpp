@@ -69,9 +69,10 @@ int main() {
   fprintf(report, "  grids (2 x 4096 x 4096 ints): %6.1f MiB\n", mib(grids));
   fprintf(report, "  records:                    %8.1f MiB\n", mib(records));
   fprintf(report, "  peak resident size:         %8.1f MiB\n", mib(peak));
-  fprintf(report, "  peak / (grids + records):   %8.3f\n", double(peak) / (grids + records));
+  fprintf(report, "  peak / (grids + records):   %8.3f\n",
+          static_cast<double>(peak) / (grids + records));
   fprintf(report, "  (peak - before) / (grids + records): %.3f\n",
-          double(peak - before) / (grids + records));
+          static_cast<double>(peak - before) / (grids + records));
   fclose(report);
   return undoStack.size() == static_cast<size_t>(PAINTS) ? 0 : 1;
 }

@@ -40,7 +40,8 @@ static void load_fixed_catalogue() {
 static std::string scratch_file(const char *tag) {
   static const char *folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   char name[80];
-  snprintf(name, sizeof name, "%s/tarnby-level-fuzz-%d-%s", folder, (int)getpid(), tag);
+  snprintf(name, sizeof name, "%s/tarnby-level-fuzz-%d-%s", folder, static_cast<int>(getpid()),
+           tag);
   return name;
 }
 

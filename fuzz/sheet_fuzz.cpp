@@ -18,7 +18,8 @@
 #include "views/views.h"
 
 static uint32_t read_be32(const uint8_t *p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 // A copy of `png` whose chunks all carry the right CRC (the signature's 8 bytes first).
@@ -30,7 +31,7 @@ static std::vector<uint8_t> with_right_checksums(const uint8_t *png, size_t size
     if (length > size - at - 12) break;
     uint32_t crc = crc32(0, &out[at + 4], length + 4);
     uint8_t *field = &out[at + 8 + length];
-    for (int i = 0; i < 4; i++) field[i] = (uint8_t)(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; i++) field[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     at += 12 + length;
   }
   return out;
@@ -50,7 +51,7 @@ static const int FIXED_GRAPHICS[] = {
 static void compose_cells(const SheetImage &sheet, uint32_t hash) {
   unsigned char cell[CELL_PIXELS * CELL_PIXELS * 3];
   std::vector<int> graphics(FIXED_GRAPHICS, FIXED_GRAPHICS + sizeof FIXED_GRAPHICS / sizeof(int));
-  for (int i = 0; i < 8; i++) graphics.push_back((int)(hash * (2 * i + 1) >> (i * 3)));
+  for (int i = 0; i < 8; i++) graphics.push_back(static_cast<int>(hash * (2 * i + 1) >> (i * 3)));
   for (int g : graphics) compose_cell(sheet, g, cell, CELL_PIXELS * 3);
 
   // A 40 x 20 map of those graphics, seen from (11, 4) so that the view reaches one
@@ -72,8 +73,8 @@ static void make_palette_images(uint32_t hash) {
       {"", 0, 0, 0, 0, 1, 1, 0, {}},          {"", 0, 0, 29, 9, 2, 2, 0, {}},
       {"", 0, 0, 31, 0, 3, 1, 0, {}},         {"", 0, 0, 0, 200, 1, 4, 0, {}},
       {"", 0, 0, INT_MAX, INT_MAX, 2, 2, 0, {}}, {"", 0, 0, INT_MIN, -3, 1, -4, 0, {}},
-      {"", 0, 0, (int)(hash % 40), (int)(hash >> 8) % 80, (int)(hash >> 16) % 6,
-       (int)(hash >> 20) % 6, 0, {}},
+      {"", 0, 0, static_cast<int>(hash % 40), static_cast<int>(hash >> 8) % 80,
+       static_cast<int>(hash >> 16) % 6, static_cast<int>(hash >> 20) % 6, 0, {}},
   };
   const int count = sizeof shapes / sizeof shapes[0];
   for (int i = 0; i < count; i++) tileCatalogue.entries[i] = shapes[i];
@@ -91,7 +92,7 @@ static void make_palette_images(uint32_t hash) {
 static bool same_image(const SheetImage &a, const SheetImage &b) {
   if (!a.pixels || !b.pixels) return a.pixels == b.pixels;
   return a.width == b.width && a.height == b.height && a.depth == b.depth &&
-         memcmp(a.pixels, b.pixels, (size_t)a.width * a.height * a.depth) == 0;
+         memcmp(a.pixels, b.pixels, static_cast<size_t>(a.width) * a.height * a.depth) == 0;
 }
 
 // The `size` bytes of `png` as the editor's global sheet, beside the tool's decode

@@ -33,7 +33,7 @@ const FixedLevelChar *fixed_level_char(char c) {
 int graphic_for_char(char c) {
   const FixedLevelChar *fixed = fixed_level_char(c);
   if (fixed && fixed->graphic != NO_FIXED_GRAPHIC) return fixed->graphic;
-  int entry = tileCatalogue.entryByChar[(unsigned char)c];
+  int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
   const TileDef &tile = tileCatalogue.entries[entry];
   printf("matched tile '%c'to id %d (%s)\n", c, entry, tile.name);
   return graphic_index(tile.over, tile.down);
@@ -44,8 +44,8 @@ int graphic_for_char(char c) {
 static bool inside_tile(int graphic, const TileDef &tile, int *dc, int *dr) {
   int row = graphic / SHEET_COLUMNS;
   int column = graphic - SHEET_COLUMNS * row;
-  if (column < tile.over || column >= (long long)tile.over + tile.width) return false;
-  if (row < tile.down || row >= (long long)tile.down + tile.height) return false;
+  if (column < tile.over || column >= static_cast<long long>(tile.over) + tile.width) return false;
+  if (row < tile.down || row >= static_cast<long long>(tile.down) + tile.height) return false;
   *dc = column - tile.over;
   *dr = row - tile.down;
   return true;
@@ -59,18 +59,18 @@ static void read_cell(int p, int r, char c) {
   const FixedLevelChar *fixed = fixed_level_char(c);
   if (fixed && fixed->readAsEmpty) return;
   int graphic = graphic_for_char(c);
-  int entry = tileCatalogue.entryByChar[(unsigned char)c];
+  int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
   levelMap.entryGrid[cell] = entry;
   const TileDef &tile = tileCatalogue.entries[entry];
   int dc, dr;
   if (tile.width > 1 || tile.height > 1) {
     if (p > 0 && inside_tile(levelMap.graphicGrid[cell - 1], tile, &dc, &dr)) {
       if (++dc == tile.width) dc = 0;
-      graphic = graphic_index((long long)graphic_for_char(c) + dc, dr);
+      graphic = graphic_index(static_cast<long long>(graphic_for_char(c)) + dc, dr);
     }
     if (r > 0 && inside_tile(levelMap.graphicGrid[cell - levelMap.width], tile, &dc, &dr)) {
       if (++dr == tile.height) dr = 0;
-      graphic = graphic_index((long long)graphic_for_char(c) + dc, dr);
+      graphic = graphic_index(static_cast<long long>(graphic_for_char(c)) + dc, dr);
     }
   }
   levelMap.graphicGrid[cell] = graphic;
@@ -89,7 +89,7 @@ static bool read_row(FILE *in, int r) {
       if (next == '\n' || next == EOF) break;
       ungetc(next, in);
     }
-    if (p < SCREEN_COLUMNS) read_cell(p++, r, (char)c);
+    if (p < SCREEN_COLUMNS) read_cell(p++, r, static_cast<char>(c));
   }
   return true;
 }
@@ -174,7 +174,7 @@ static bool write_rows(int fd) {
   const size_t width = levelMap.width;
   LevelWriter writer = {fd, 0, false};
   for (int y = 0; !writer.failed && y < levelMap.height; y++) {
-    const int *entries = levelMap.entryGrid + (size_t)y * width;
+    const int *entries = levelMap.entryGrid + static_cast<size_t>(y) * width;
     // A row may run over the buffer's end: it is converted up to there, the buffer
     // written, and the rest converted at its start.
     for (size_t done = 0; done < width;) {

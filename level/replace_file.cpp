@@ -27,7 +27,7 @@ bool write_all(int fd, const void *bytes, size_t count) {
       return false;
     }
     next += w;
-    count -= (size_t)w;
+    count -= static_cast<size_t>(w);
   }
   return true;
 }
@@ -67,7 +67,7 @@ bool follow_links(std::string path, std::string *real) {
       if (n == 0) errno = ENOENT;
       return false;
     }
-    std::string next(text, (size_t)n);
+    std::string next(text, static_cast<size_t>(n));
     path = next[0] == '/' ? next : folder_part(path) + next;
   }
   errno = ELOOP;

@@ -172,8 +172,8 @@ const std::string LOADED = "Loading in engine settings....\n";
 std::string sections(int count) {
   std::string text;
   for (int i = 0; i < count; i++)
-    text += "[S" + std::to_string(i) + "]\nShortForm = " + char(33 + i % 90) + "\nOver = " +
-            std::to_string(i) + "\n";
+    text += "[S" + std::to_string(i) + "]\nShortForm = " + static_cast<char>(33 + i % 90) +
+            "\nOver = " + std::to_string(i) + "\n";
   return text;
 }
 

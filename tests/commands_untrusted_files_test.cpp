@@ -32,9 +32,9 @@ long peak_kib(const EditorRun &run) {
 }
 
 long ms_since(std::chrono::steady_clock::time_point start) {
-  return (long)std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now() - start)
-      .count();
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count());
 }
 
 // A one-line level of `bytes` ground characters, written in blocks.

@@ -40,7 +40,8 @@ bool sheet_usable() { return sheet().fail() == 0 && sheet().w() == 512 && sheet(
 
 const unsigned char *pixel(int x, int y) {
   Fl_PNG_Image &s = sheet();
-  return (const unsigned char *)s.data()[0] + (size_t(y) * s.w() + x) * s.d();
+  return reinterpret_cast<const unsigned char *>(s.data()[0]) +
+         (static_cast<size_t>(y) * s.w() + x) * s.d();
 }
 
 // demo/Scenery.txt parsed into tileCatalogue once; what the parse printed comes back.
@@ -236,9 +237,9 @@ TEST(DemoLevels, AreScreensOfUsableTilesThatTogetherUseEveryTile) {
     std::string line;
     int rows = 0, starts = 0;
     while (std::getline(text, line)) {
-      EXPECT_EQ(line.size(), size_t(SCREEN_COLUMNS)) << name << " row " << rows;
+      EXPECT_EQ(line.size(), static_cast<size_t>(SCREEN_COLUMNS)) << name << " row " << rows;
       for (char ch : line) {
-        int e = c.entryByChar[(unsigned char)ch];
+        int e = c.entryByChar[static_cast<unsigned char>(ch)];
         EXPECT_TRUE(e < c.lastEntry && c.entries[e].shortForm == ch) << name << ": '" << ch << "'";
         used.insert(ch);
         starts += ch == 'M';

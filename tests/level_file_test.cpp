@@ -120,13 +120,13 @@ void set_round_trip_catalogue() {
     def.over = i % 32;
     def.down = 1 + i / 32;
     def.width = def.height = 1;
-    tileCatalogue.entryByChar[(unsigned char)def.shortForm] = i;
+    tileCatalogue.entryByChar[static_cast<unsigned char>(def.shortForm)] = i;
   }
   tileCatalogue.lastEntry = sizeof ROUND_TRIP_FORMS - 1;
 }
 
 int pattern_entry(int x, int y) {
-  return (x * 7 + y * 3) % (int)(sizeof ROUND_TRIP_FORMS - 1);
+  return (x * 7 + y * 3) % static_cast<int>(sizeof ROUND_TRIP_FORMS - 1);
 }
 
 // Paints a width x height map with the pattern; (0, 0) is a sky cell.
@@ -211,7 +211,8 @@ TEST_F(SaveLevel, KeepsThePermissionBits) {
     umask(before);
     struct stat st;
     ASSERT_TRUE(saved && stat(path.c_str(), &st) == 0) << std::oct << c.oldMode;
-    EXPECT_EQ(c.expected, (int)(st.st_mode & 07777)) << std::oct << c.oldMode << " " << c.mask;
+    EXPECT_EQ(c.expected, static_cast<int>(st.st_mode & 07777))
+        << std::oct << c.oldMode << " " << c.mask;
     EXPECT_EQ(std::set<std::string>{"level.txt"}, folder_names(folder));
   }
 }

@@ -81,7 +81,9 @@ std::vector<unsigned char> view_pixels(const SheetImage &sheet, const TileDef &t
   std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
   for (int i = 0; i < tile.height; i++)
     for (int j = 0; j < tile.width; j++)
-      compose_cell(sheet, shown_graphic(graphic_index((long long)tile.over + j, (long long)tile.down + i)),
+      compose_cell(sheet,
+                   shown_graphic(graphic_index(static_cast<long long>(tile.over) + j,
+                                               static_cast<long long>(tile.down) + i)),
                    rgb.data() + (i * CELL_PIXELS * w + j * CELL_PIXELS) * 3, w * 3);
   return rgb;
 }
@@ -113,7 +115,7 @@ TEST(LevelToolCatalogue, DemoPageShowsEveryTileAsTheEditorDoes) {
   std::vector<PaletteButton> palette = layout_palette(tileCatalogue, TILE_SELECTION_WIDTH);
   std::vector<PageRow> rows = page_rows(page);
   ASSERT_EQ(rows.size(), palette.size());
-  ASSERT_EQ((int)rows.size(), tileCatalogue.lastEntry);
+  ASSERT_EQ(static_cast<int>(rows.size()), tileCatalogue.lastEntry);
   for (size_t i = 0; i < rows.size(); i++) {
     const int entry = palette[i].entry;
     ASSERT_EQ(rows[i].entry, entry) << "row " << i;
@@ -218,13 +220,13 @@ TEST(LevelToolCatalogue, BrowserShowsThePage) {
   ASSERT_EQ(shot->width, W);
   ASSERT_EQ(shot->height, H);
   long background = 0, sky = 0;
-  for (long i = 0; i < (long)W * H; i++) {
+  for (long i = 0; i < static_cast<long>(W) * H; i++) {
     const unsigned char *p = shot->pixels.get() + i * shot->depth;
     if (p[0] == 0xf3 && p[1] == 0xef && p[2] == 0xe4) background++;
     if (p[0] == SKY_COLOUR.r && p[1] == SKY_COLOUR.g && p[2] == SKY_COLOUR.b) sky++;
   }
   // The page's margin alone is a tenth of the shot; each palette picture is mostly sky.
-  EXPECT_GT(background, (long)W * H / 10);
+  EXPECT_GT(background, static_cast<long>(W) * H / 10);
   EXPECT_GT(sky, 20L * 32 * 32);
   if (getenv("TARNBY_UPDATE_GOLDEN"))
     write_file(source_file("docs/catalogue.png"), read_file(folder + "/shot.png"));

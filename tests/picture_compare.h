@@ -17,7 +17,7 @@ inline std::string compare_with_picture(const unsigned char *rgb, int width, int
     return "picture " + std::to_string(picture.w()) + "x" + std::to_string(picture.h()) + "x" +
            std::to_string(picture.d()) + ", expected " + std::to_string(width) + "x" +
            std::to_string(height) + "x3: " + picturePath;
-  const unsigned char *p = (const unsigned char *)picture.data()[0];
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(picture.data()[0]);
   for (int i = 0; i < width * height * 3; i++)
     if (rgb[i] != p[i]) {
       int pixel = i / 3;
@@ -33,8 +33,8 @@ inline std::string compare_with_picture(const unsigned char *rgb, int width, int
 inline std::string compare_pictures(const std::string &actualPath, const std::string &expectedPath) {
   Fl_PNG_Image actual(actualPath.c_str());
   if (actual.w() <= 0 || actual.d() != 3) return "not an RGB picture: " + actualPath;
-  return compare_with_picture((const unsigned char *)actual.data()[0], actual.w(), actual.h(),
-                              expectedPath);
+  return compare_with_picture(reinterpret_cast<const unsigned char *>(actual.data()[0]), actual.w(),
+                              actual.h(), expectedPath);
 }
 
 #endif

@@ -9,15 +9,19 @@
 
 const char PNG_SIGNATURE[] = "\x89PNG\r\n\x1a\n";
 
+// `v` as PNG writes its numbers: four bytes, the most significant first.
+inline std::string be32(uint32_t v) {
+  return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
 // A PNG chunk: its length field (`claimedLength`, when given, in place of the data's
 // true length), type, data and the right CRC.
 inline std::string png_chunk(const char *type, const std::string &data,
                              int64_t claimedLength = -1) {
-  auto be32 = [](uint32_t v) {
-    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-  };
   std::string body = type + data;
-  uint32_t length = claimedLength < 0 ? (uint32_t)data.size() : (uint32_t)claimedLength;
+  uint32_t length =
+      claimedLength < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(claimedLength);
   return be32(length) + body +
          be32(crc32(0, reinterpret_cast<const Bytef *>(body.data()), body.size()));
 }
@@ -25,12 +29,10 @@ inline std::string png_chunk(const char *type, const std::string &data,
 // A whole PNG file of `width` x `height` 8-bit RGB pixels, all (77, 77, 77), with the
 // chunks `extra` between its header and its image data.
 inline std::string grey_png(int width, int height, const std::string &extra = "") {
-  auto be32 = [](uint32_t v) {
-    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-  };
   std::string ihdr = be32(width) + be32(height) + std::string{8, 2, 0, 0, 0};
   std::string rows;
-  for (int y = 0; y < height; y++) rows += '\0' + std::string((size_t)width * 3, (char)77);
+  for (int y = 0; y < height; y++)
+    rows += '\0' + std::string(static_cast<size_t>(width) * 3, static_cast<char>(77));
   uLongf packedSize = compressBound(rows.size());
   std::string packed(packedSize, '\0');
   compress(reinterpret_cast<Bytef *>(&packed[0]), &packedSize,

@@ -44,7 +44,8 @@ Rgb cell_pixel_at(const SheetImage &sheet, int g, int j, int i) {
 static bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 static std::ostream &operator<<(std::ostream &o, Rgb c) {
-  return o << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+  return o << "(" << static_cast<int>(c.r) << ", " << static_cast<int>(c.g) << ", "
+           << static_cast<int>(c.b) << ")";
 }
 
 // One sheet pixel of the given depth and bytes, and the colour it must show.

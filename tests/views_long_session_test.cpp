@@ -150,7 +150,7 @@ TEST_F(LongSession, TwentyThousandPaintsMatchTheModel) {
   clear_history();
   Model model;
   std::mt19937 random(20000);
-  auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const int states[] = {FL_BUTTON1, FL_BUTTON1, FL_BUTTON1, FL_BUTTON2, FL_BUTTON3,
                         FL_BUTTON1 | FL_BUTTON3};
   const int X = editorMap->x(), Y = editorMap->y();
@@ -165,7 +165,7 @@ TEST_F(LongSession, TwentyThousandPaintsMatchTheModel) {
       model.step(model.redo, model.undo, false);
     } else if (action < 17) {
       Fl_Scrollbar *bar = pick(2) ? horizontalScrollbar : verticalScrollbar;
-      int position = pick((int)bar->maximum() + 1);
+      int position = pick(static_cast<int>(bar->maximum()) + 1);
       bar->value(position);
       bar->do_callback();
       (bar == horizontalScrollbar ? model.viewColumn : model.viewRow) = position / 16;

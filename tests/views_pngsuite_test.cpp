@@ -76,7 +76,7 @@ TEST_P(PngSuite, DecodesAsTheToolkitDoes) {
   ASSERT_EQ(sheet.width, expected.width);
   ASSERT_EQ(sheet.height, expected.height);
   ASSERT_EQ(sheet.depth, expected.depth);
-  size_t size = (size_t)sheet.width * sheet.height * sheet.depth;
+  size_t size = static_cast<size_t>(sheet.width) * sheet.height * sheet.depth;
   EXPECT_TRUE(std::equal(sheet.pixels, sheet.pixels + size, expected.pixels));
 }
 

@@ -10,7 +10,8 @@ Fl_PNG_Image *spriteSheet;
 // was checked: a file swapped between the check and a second open could not pass.
 Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size) {
   if (!sheet_bytes_fit(png, size)) return nullptr;
-  return new Fl_PNG_Image("gfx.png", png, (int)size);  // at most 16 MiB: read_sheet_file
+  return new Fl_PNG_Image("gfx.png", png,
+                          static_cast<int>(size));  // at most 16 MiB: read_sheet_file
 }
 
 void load_sprite_sheet() {

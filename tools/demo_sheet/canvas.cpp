@@ -10,7 +10,7 @@
 #include "views/compose.h"
 
 Sheet make_sheet(int width, int height, Rgba fill) {
-  Sheet sheet{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+  Sheet sheet{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
   for (size_t i = 0; i < sheet.pixels.size(); i += 4) {
     sheet.pixels[i] = fill.r;
     sheet.pixels[i + 1] = fill.g;
@@ -22,7 +22,7 @@ Sheet make_sheet(int width, int height, Rgba fill) {
 
 void set_pixel(Sheet &sheet, int x, int y, Rgba colour) {
   if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return;
-  uint8_t *p = &sheet.pixels[(size_t(y) * sheet.width + x) * 4];
+  uint8_t *p = &sheet.pixels[(static_cast<size_t>(y) * sheet.width + x) * 4];
   p[0] = colour.r;
   p[1] = colour.g;
   p[2] = colour.b;
@@ -49,8 +49,8 @@ void fill_rect(const Tile &tile, int x, int y, int w, int h, Rgba colour) {
 }
 
 void fill_ellipse(const Tile &tile, double cx, double cy, double rx, double ry, Rgba colour) {
-  for (int y = int(cy - ry) - 1; y <= int(cy + ry) + 1; y++) {
-    for (int x = int(cx - rx) - 1; x <= int(cx + rx) + 1; x++) {
+  for (int y = static_cast<int>(cy - ry) - 1; y <= static_cast<int>(cy + ry) + 1; y++) {
+    for (int x = static_cast<int>(cx - rx) - 1; x <= static_cast<int>(cx + rx) + 1; x++) {
       double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
       if (dx * dx + dy * dy <= 1.0) plot(tile, x, y, colour);
     }
@@ -78,7 +78,7 @@ static bool encode_rows(png_structp png, png_infop info, const Sheet &sheet, FIL
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < sheet.height; y++)
-    png_write_row(png, &sheet.pixels[size_t(y) * sheet.width * 4]);
+    png_write_row(png, &sheet.pixels[static_cast<size_t>(y) * sheet.width * 4]);
   png_write_end(png, nullptr);
   return true;
 }

@@ -21,7 +21,7 @@ static Sheet draw_scene() {
     for (int x = 0; x < SCENE_PIXELS; x++) {
       int sx = x / CELL_PIXELS * SHEET_PITCH + 1 + x % CELL_PIXELS;
       int sy = y / CELL_PIXELS * SHEET_PITCH + 1 + y % CELL_PIXELS;
-      const uint8_t *p = &blocks.pixels[(size_t(sy) * blocks.width + sx) * 4];
+      const uint8_t *p = &blocks.pixels[(static_cast<size_t>(sy) * blocks.width + sx) * 4];
       bool key = p[0] == KEY_COLOUR.r && p[1] == KEY_COLOUR.g && p[2] == KEY_COLOUR.b;
       Rgba colour = key ? Rgba{SKY_COLOUR.r, SKY_COLOUR.g, SKY_COLOUR.b, 255}
                         : Rgba{p[0], p[1], p[2], 255};
@@ -34,20 +34,23 @@ static Sheet draw_scene() {
 // it covers, weighted by how much of each it covers. Whole multiples stay sharp.
 static Sheet resample(const Sheet &from, int size) {
   Sheet to = make_sheet(size, size, {0, 0, 0, 255});
-  double scale = double(from.width) / size;
+  double scale = static_cast<double>(from.width) / size;
   for (int y = 0; y < size; y++)
     for (int x = 0; x < size; x++) {
       double sum[3] = {0, 0, 0}, area = 0;
-      for (int fy = int(y * scale); fy < from.height && fy < (y + 1) * scale; fy++)
-        for (int fx = int(x * scale); fx < from.width && fx < (x + 1) * scale; fx++) {
-          double w = (std::min(fx + 1.0, (x + 1) * scale) - std::max(double(fx), x * scale)) *
-                     (std::min(fy + 1.0, (y + 1) * scale) - std::max(double(fy), y * scale));
-          const uint8_t *p = &from.pixels[(size_t(fy) * from.width + fx) * 4];
+      for (int fy = static_cast<int>(y * scale); fy < from.height && fy < (y + 1) * scale; fy++)
+        for (int fx = static_cast<int>(x * scale); fx < from.width && fx < (x + 1) * scale; fx++) {
+          double w =
+              (std::min(fx + 1.0, (x + 1) * scale) - std::max(static_cast<double>(fx), x * scale)) *
+              (std::min(fy + 1.0, (y + 1) * scale) - std::max(static_cast<double>(fy), y * scale));
+          const uint8_t *p = &from.pixels[(static_cast<size_t>(fy) * from.width + fx) * 4];
           for (int c = 0; c < 3; c++) sum[c] += w * p[c];
           area += w;
         }
-      set_pixel(to, x, y, {uint8_t(sum[0] / area + 0.5), uint8_t(sum[1] / area + 0.5),
-                           uint8_t(sum[2] / area + 0.5), 255});
+      set_pixel(
+          to, x, y,
+          {static_cast<uint8_t>(sum[0] / area + 0.5), static_cast<uint8_t>(sum[1] / area + 0.5),
+           static_cast<uint8_t>(sum[2] / area + 0.5), 255});
     }
   return to;
 }

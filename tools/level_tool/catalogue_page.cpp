@@ -135,7 +135,8 @@ bool entry_row(const SceneryReport &report, const SheetImage &sheet, int entry, 
   std::string palette, view;
   if (!palette_picture(sheet, tile, palette) || !view_picture(sheet, entry, view)) return false;
   const char *type = tile_type_word(tile.type);
-  const int line = (size_t)entry < report.sectionLines.size() ? report.sectionLines[entry] : 0;
+  const int line =
+      static_cast<size_t>(entry) < report.sectionLines.size() ? report.sectionLines[entry] : 0;
   row = "<tr id=\"entry-" + std::to_string(entry) + "\" data-entry=\"" + std::to_string(entry) +
         "\"><td>" + palette + "</td><td>" + view + "</td><td>" + character_cell(tile.shortForm) +
         "</td><td>" + html_text(tile.name) +

@@ -44,7 +44,8 @@ std::string tile_name(int entry) {
 // Whether some catalogue section gives `c` as its short form. entryByChar holds 0 both
 // for an unclaimed character and for entry 0's own; either way the editor reads entry 0.
 bool claimed(unsigned char c) {
-  return tileCatalogue.entryByChar[c] != 0 || tileCatalogue.entries[0].shortForm == (char)c;
+  return tileCatalogue.entryByChar[c] != 0 ||
+         tileCatalogue.entries[0].shortForm == static_cast<char>(c);
 }
 
 // Whether the reader leaves a cell of `c` empty whatever the catalogue says.
@@ -93,7 +94,7 @@ void Checker::check_row(const Line &line) {
   if (line.endsInCr)
     add(line.number, line.cells.size() + 1, "carriage-return-line-end",
         "carriage return without line feed; the editor takes it as the end of the last line");
-  if (line.cells.size() > (size_t)SCREEN_COLUMNS) {
+  if (line.cells.size() > static_cast<size_t>(SCREEN_COLUMNS)) {
     size_t extra = line.cells.size() - SCREEN_COLUMNS;
     add(line.number, SCREEN_COLUMNS + 1, "past-last-column",
         count_phrase(extra, "character") + format_text(" past column %d; the editor ignores %s",
@@ -184,9 +185,9 @@ void Checker::check_start_points() {
 std::vector<Finding> check_level(const std::string &text, const LevelMap &cells) {
   std::vector<Line> lines = split_lines(text);
   Checker checker(cells);
-  for (size_t r = 0; r < lines.size() && r < (size_t)SCREEN_ROWS; r++)
+  for (size_t r = 0; r < lines.size() && r < static_cast<size_t>(SCREEN_ROWS); r++)
     checker.check_row(lines[r]);
-  if (lines.size() > (size_t)SCREEN_ROWS) {
+  if (lines.size() > static_cast<size_t>(SCREEN_ROWS)) {
     size_t extra = lines.size() - SCREEN_ROWS;
     checker.findings.push_back(
         {SCREEN_ROWS + 1, 1, "past-last-line",

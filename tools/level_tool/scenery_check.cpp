@@ -201,7 +201,8 @@ void check_graphics(SceneryReport &report, const SheetImage &sheet, int entry) {
   int outside = 0, transparent = 0, hidden = 0, firstOutside = 0;
   for (int i = 0; i < h; i++)
     for (int j = 0; j < w; j++) {
-      int g = graphic_index((long long)tile.over + j, (long long)tile.down + i);
+      int g = graphic_index(static_cast<long long>(tile.over) + j,
+                            static_cast<long long>(tile.down) + i);
       if (shown_graphic(g) != g) hidden++;
       if (!block_inside_sheet(sheet, shown_graphic(g))) {
         if (outside++ == 0) firstOutside = g;
