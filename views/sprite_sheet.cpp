@@ -10,8 +10,9 @@ Fl_PNG_Image *spriteSheet;
 // was checked: a file swapped between the check and a second open could not pass.
 Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size) {
   if (!sheet_bytes_fit(png, size)) return nullptr;
-  return new Fl_PNG_Image("gfx.png", png,
-                          static_cast<int>(size));  // at most 16 MiB: read_sheet_file
+  // No name: given one, the toolkit also files the image among its shared images, which
+  // nothing here looks up and which would keep a pointer to it once it is freed.
+  return new Fl_PNG_Image(nullptr, png, static_cast<int>(size));  // read_sheet_file: <= 16 MiB
 }
 
 void load_sprite_sheet() {
