@@ -26,7 +26,11 @@
 #include "tests/gui/xvfb.h"
 #include "tests/test_files.h"
 
-const int DEFAULT_TIMEOUT_MS = 5000;
+// How long a wait gives its condition before it fails. Every wait ends as soon as its
+// condition holds, so this costs only a failing test its time; it is long because the
+// test command runs every GUI test at once, the sanitizer build's editors among them,
+// and a dialog then can take seconds to appear.
+const int DEFAULT_TIMEOUT_MS = 15000;
 extern const char *const EDITOR_TITLE;    // the main window's title
 
 // One run of the editor. The destructor kills it if it still runs and removes its folder.
