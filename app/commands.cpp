@@ -20,6 +20,9 @@ char levelPath[LEVEL_PATH_SIZE];
 // asks for a name.
 const size_t SHORTEST_LEVEL_PATH = sizeof "a.txt" - 1;
 
+// Whether the level may go; asks first when it has unsaved changes.
+static bool unsaved_work_may_go();
+
 // Save and Save As: true once the level is written. Save goes through Save As when the
 // level has no path yet, and marks the level saved; Save As leaves the mark alone.
 static bool save_current_level();
@@ -101,9 +104,12 @@ void new_map_command(Fl_Widget *, void *) {
   clear_history();
 }
 
-// A cancelled chooser, and a file that does not open, leave the map, its history and
-// the modified mark alone: that level is still the one being edited, and unsaved.
+// Open replaces the level as New does, so it asks the same before unsaved changes go,
+// and before the chooser, whose answer a Save As there would overwrite. A cancelled
+// chooser, and a file that does not open, leave the map, its history and the modified
+// mark alone: that level is still the one being edited.
 void open_command(Fl_Widget *, void *) {
+  if (!unsaved_work_may_go()) return;
   const char *path = choose_level_file("Open Level File");
   if (!path) return;
   bool loaded = load_level(path);

@@ -116,9 +116,17 @@ TEST(CommandsEdit, MakePaintUndoSaveReopen) {
   ASSERT_TRUE(press_keys(run.window, "ctrl+z"));
   EXPECT_TRUE(new_asks_first(run));
 
+  // Modified, Open asks first: Escape keeps editing and opens no chooser, so the
+  // next dialog is New's question; "Don't Save" lets the changes go.
+  ASSERT_TRUE(choose_menu_item(run, FILE_MENU_X, 1));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && is_question(question) && press_keys(question, "Escape") &&
+              wait_for_window_gone(question));
+  EXPECT_TRUE(new_asks_first(run)) << "Open went on after Escape";
+  ASSERT_TRUE(choose_menu_item(run, FILE_MENU_X, 1) && let_changes_go(run));
+
   // Reopened, the level is the saved file's top-left 30 x 17 corner, unmodified, with
   // no history: Undo changes nothing and Save writes that corner back.
-  ASSERT_TRUE(choose_menu_item(run, FILE_MENU_X, 1));
   from = run.output.size();
   ASSERT_TRUE(answer_chooser(run, "Open Level File", "level.txt", "level.txt"));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));

@@ -45,14 +45,14 @@ TEST(CommandsFailures, FailuresKeepTheLevelAndItsHistory) {
   ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
 
   // Cancelled Open: the level stays modified.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
   chooser = find_window("Open Level File");
   ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
   EXPECT_TRUE(new_asks_first(run));
 
   // Open of a file that is not there: the map and its mark stay, the path is kept, so
   // Save (which asks for no name now) creates that file with the map.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
   size_t from = run.output.size();
   // The cancel left the chooser's field at the folder, with no name in it.
   ASSERT_TRUE(answer_chooser(run, "Open Level File", "sub/new.txt"));

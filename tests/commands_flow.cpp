@@ -101,6 +101,11 @@ bool new_asks_first(EditorRun &run) {
   return asked;
 }
 
+bool let_changes_go(EditorRun &run) {
+  unsigned long question = next_dialog(run);
+  return question != 0 && is_question(question) && answer_dont_save(question);
+}
+
 int cell_x(int column) { return VIEW_LEFT + column * CELL_PIXELS + CELL_PIXELS / 2; }
 int cell_y(int row) { return VIEW_TOP + row * CELL_PIXELS + CELL_PIXELS / 2; }
 

@@ -53,6 +53,8 @@ bool new_asks_first(EditorRun &run);
 // button at view cell (column, row): a level with unsaved changes and no path.
 bool start_with_ground(EditorRun &run, const std::string &width, const std::string &height,
                        int column, int row, const std::string &folder = "");
+// Answers "Don't Save" to the question before unsaved changes go, which must open now.
+bool let_changes_go(EditorRun &run);
 // Presses `button` on map cell (column, row) of the view and waits for its console line.
 bool paint_cell(EditorRun &run, int column, int row, int button, const std::string &line);
 // The window point at the centre of view cell (column, row).

@@ -86,7 +86,7 @@ TEST(UntrustedFiles, OpenOfFilesThatNeverEnd) {
     long before = peak_kib(run);
 
     size_t from = run.output.size();
-    ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+    ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(answer_chooser(run, "Open Level File", "hostile.txt"));
     const std::string console = c.read ? ground_row_console(path) : "Locating map '" + path + "'\n";
