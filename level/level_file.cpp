@@ -3,17 +3,12 @@
 // neighbours); the writer replaces a file whole, through replace_file.
 #include "level/level.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/regular_file.h"

@@ -14,8 +14,8 @@ Fl_Preview_Map::Fl_Preview_Map(int X, int Y, int W, int H, const char *label)
 
 void Fl_Preview_Map::draw() {
   const SheetImage sheet = sprite_sheet_image();
-  // Before the first level there is nothing to show; a map of no cells shows black,
-  // like the part of the widget beyond a smaller map.
+  // Before the first level, or without a sheet, there is nothing to show; a map of no
+  // cells shows black, like the part of the widget beyond a smaller map.
   if (!levelMap.graphicGrid || !sheet.pixels) return;
   // The part of the widget's picture inside the clip (all of it after a whole redraw),
   // black beyond a smaller map: the same pixels as a black fill under the map's own, in
