@@ -18,6 +18,16 @@ extern Fl_Button *commentsButton;
 // Builds the main window and every widget in it, in creation order; not yet shown.
 Fl_Double_Window *make_main_window();
 
+// ---- The console ----
+
+// Makes standard output one buffer that the event loop writes out once a turn, and that
+// an uncaught exception writes before the editor ends. Called once, before any line.
+void buffer_console();
+// Writes out the console's buffered lines now. Called where a command opens its first
+// dialog, so that a question never stands on the screen ahead of the lines that led to
+// it; a dialog's own event loop writes them at each of its turns, as the main loop does.
+void flush_console();
+
 // ---- Commands and dialogs ----
 
 const int LEVEL_PATH_SIZE = 256;       // 255 characters and the terminator

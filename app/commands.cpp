@@ -59,6 +59,7 @@ void sync_view_controls() {
 // The chooser's answer, or null when it was cancelled or the path does not fit
 // levelPath; that is refused outright, since a shortened path names another file.
 static const char *choose_level_file(const char *title) {
+  flush_console();
   const char *path = fl_file_chooser(title, "*.txt", 0, 0);
   if (path && strlen(path) >= LEVEL_PATH_SIZE) {
     fl_alert("The chosen path is %d characters long; the editor keeps paths of at most "
@@ -73,6 +74,7 @@ static const char *choose_level_file(const char *title) {
 // when it could not be written.
 static bool save_level_to(const char *path) {
   if (save_level(path)) return true;
+  flush_console();
   fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.", path,
            strerror(errno));
   return false;
@@ -82,6 +84,7 @@ static bool save_level_to(const char *path) {
 static const char UNSAVED_QUESTION[] = "Changes have been made.  Save first?";
 
 void new_map_command(Fl_Widget *, void *) {
+  flush_console();
   // A save that was asked for and did not happen ends New: the level is still unsaved.
   if (changeCount != 0 && fl_choice(UNSAVED_QUESTION, "No", "Yes", 0) && !save_current_level())
     return;
@@ -151,6 +154,7 @@ enum UnsavedAnswer { KEEP_EDITING = 0, SAVE_FIRST = 1, DISCARD_CHANGES = 2 };
 // throw the changes away. A save that fails or is cancelled keeps it.
 static bool unsaved_work_may_go() {
   if (changeCount == 0) return true;
+  flush_console();
   switch (fl_choice(UNSAVED_QUESTION, "Cancel", "Save", "Don't Save")) {
     case SAVE_FIRST:
       return save_current_level();

@@ -84,6 +84,7 @@ static size_t whole_characters_within(const char *text, size_t length, size_t li
 
 // Comments too long for levelComments keep their beginning, and the user is told.
 void comments_pressed(Fl_Widget *, void *) {
+  flush_console();
   const char *text = fl_input("Comments for thie level", levelComments);
   if (!text) return;
   size_t length = strlen(text);

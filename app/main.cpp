@@ -46,9 +46,9 @@ static bool answer_information_option(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   if (answer_information_option(argc, argv)) return 0;
-  // Unbuffered even into a pipe: whoever reads the console sees each line at once, and
-  // also the catalogue messages that end without a line feed.
-  setvbuf(stdout, nullptr, _IONBF, 0);
+  // Whoever reads the console sees each turn's lines as the turn ends, the catalogue
+  // messages that end without a line feed among them.
+  buffer_console();
   // A save past a file-size limit must fail like a full disk, with its reason in the
   // alert and the old file whole, not end the editor and lose the map.
   signal(SIGXFSZ, SIG_IGN);

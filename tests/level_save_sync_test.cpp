@@ -14,15 +14,8 @@
 
 namespace {
 
-// Every fsync and rename of the program and its children, each descriptor with its path.
-// LeakSanitizer cannot run under ptrace, so a sanitizer build's leak check is off here
-// (every other test of the suite still makes it).
-std::vector<std::string> strace_options() {
-  const char *asan = getenv("ASAN_OPTIONS");
-  return {"-qq", "-f", "-y", "-e", "signal=none",
-          "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-          "-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
-}
+// Every fsync and rename of the program and its children.
+const char SYNC_CALLS[] = "trace=fsync,fdatasync,rename,renameat,renameat2";
 
 std::vector<std::string> trace_lines(const std::string &path) {
   std::vector<std::string> lines;
@@ -68,10 +61,8 @@ TEST(SaveSync, TheEditorSyncsTheLevelThenRenamesThenSyncsTheFolder) {
   ASSERT_TRUE(write_text_file(folder, "Scenery.txt", FLOW_SCENERY));
   ASSERT_TRUE(write_text_file(folder, "level.txt", old));
   std::string trace = folder + "/.trace";
-  std::vector<std::string> args = strace_options();
-  args.insert(args.end(), {"-o", trace, env_path("TARNBY_BUILD_DIR", "app/tarnby-ed")});
   EditorRun run;
-  ASSERT_TRUE(launch_program(run, "/usr/bin/strace", folder, args));
+  ASSERT_TRUE(launch_editor_traced(run, folder, SYNC_CALLS, trace));
   ASSERT_TRUE(wait_for_output(run, "Loading in engine settings....\n", 0, 20000));
   ASSERT_NE(wait_for_editor_window(run, 20000), 0ul);
   ASSERT_TRUE(wait_for_first_frame(run.window));
@@ -89,7 +80,7 @@ TEST(SaveSync, TheLevelToolSyncsThePictureThenRenamesThenSyncsTheFolder) {
   TestFolder scratch;
   write_file(scratch.path + "/view.png", "earlier picture");
   std::string options;
-  for (const std::string &option : strace_options()) options += "'" + option + "' ";
+  for (const std::string &option : strace_options(SYNC_CALLS)) options += "'" + option + "' ";
   ToolRun run = run_tool(scratch.path,
                          "render --assets '" + demo_path("") + "' '" + demo_path("meadow.txt") +
                              "' view.png",

@@ -117,6 +117,19 @@ bool launch_editor(EditorRun &run, const std::string &folder,
   return launch_program(run, env_path("TARNBY_BUILD_DIR") + "/app/tarnby-ed", folder, args);
 }
 
+std::vector<std::string> strace_options(const std::string &calls) {
+  const char *asan = getenv("ASAN_OPTIONS");
+  return {"-qq", "-f", "-y", "-e", "signal=none", "-e", calls,
+          "-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+}
+
+bool launch_editor_traced(EditorRun &run, const std::string &folder, const std::string &calls,
+                          const std::string &trace) {
+  std::vector<std::string> args = strace_options(calls);
+  args.insert(args.end(), {"-o", trace, env_path("TARNBY_BUILD_DIR") + "/app/tarnby-ed"});
+  return launch_program(run, "/usr/bin/strace", folder, args);
+}
+
 // Reads what the pipe holds after waiting up to `timeoutMs` for it; false at end of file.
 static bool read_output(EditorRun &run, int timeoutMs) {
   if (run.outputFd < 0) return false;

@@ -73,6 +73,13 @@ bool launch_program(EditorRun &run, const std::string &program, const std::strin
 // launch_program with the editor, $TARNBY_BUILD_DIR/app/tarnby-ed.
 bool launch_editor(EditorRun &run, const std::string &folder,
                    const std::vector<std::string> &args = {});
+// The editor started under strace, which writes the calls named by `calls` ("trace=write",
+// ...) of the editor and its children, each descriptor with its path, to `trace`.
+// LeakSanitizer cannot run under ptrace, so a sanitizer build's leak check is off there.
+bool launch_editor_traced(EditorRun &run, const std::string &folder, const std::string &calls,
+                          const std::string &trace);
+// The options of such a strace run, before the program and its arguments.
+std::vector<std::string> strace_options(const std::string &calls);
 // Waits until run.output, from byte `from` on, contains `text`.
 bool wait_for_output(EditorRun &run, const std::string &text, size_t from = 0,
                      int timeoutMs = DEFAULT_TIMEOUT_MS);

@@ -2,6 +2,7 @@
 // drawing of a deactivated window whose controls still work, and how it ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,28 @@ TEST(Startup, PrintsTheCatalogueLinesAndExitsWithZeroWhenClosed) {
     EXPECT_EQ(wait_for_exit(run), 0);
     EXPECT_EQ(run.output, c.console);
   }
+}
+
+// The console is one buffer that the event loop writes out as it turns: the start-up's
+// lines, all printed before the loop runs, reach standard output in one write while the
+// editor keeps running, not one write a line.
+TEST(Startup, WritesTheStartUpLinesInOneWriteAsTheEventLoopTurns) {
+  std::string folder = make_test_folder();
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(write_text_file(folder, "Scenery.txt", startupCases[1].scenery));
+  const std::string trace = folder + "/.trace";
+  EditorRun run;
+  ASSERT_TRUE(launch_editor_traced(run, folder, "trace=write", trace));
+  ASSERT_TRUE(wait_for_output(run, startupCases[1].console));
+  ASSERT_NE(wait_for_editor_window(run), 0ul);
+  ASSERT_TRUE(close_window(run.window));
+  ASSERT_EQ(wait_for_exit(run), 0);
+  EXPECT_EQ(run.output, startupCases[1].console);
+  std::ifstream in(trace);
+  std::vector<std::string> writes;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("write(1<") != std::string::npos) writes.push_back(line);
+  ASSERT_EQ(writes.size(), 1u) << (writes.empty() ? "" : writes.back());
 }
 
 // --help and --version answer before the start-up: no catalogue line, no window, status 0.
