@@ -5,7 +5,6 @@
 #include <FL/fl_draw.H>
 
 #include <cstdio>
-#include <vector>
 
 #include "views/views.h"
 
@@ -29,10 +28,10 @@ static void draw_view_cells(int X0, int Y0) {
   const int column = (X - X0) / CELL_PIXELS, row = (Y - Y0) / CELL_PIXELS;
   const CellArea part = {column, row, (X + W - X0 + CELL_PIXELS - 1) / CELL_PIXELS - column,
                          (Y + H - Y0 + CELL_PIXELS - 1) / CELL_PIXELS - row};
-  std::vector<unsigned char> pixels(static_cast<size_t>(part.width) * part.height *
-                                    CELL_PIXELS * CELL_PIXELS * 3);
-  compose_view_part(sprite_sheet_image(), levelMap, part, pixels.data());
-  fl_draw_image(pixels.data(), X0 + column * CELL_PIXELS, Y0 + row * CELL_PIXELS,
+  // Room for the whole view, made once: a draw allocates nothing.
+  static unsigned char pixels[VIEW_WIDTH * VIEW_HEIGHT * 3];
+  compose_view_part(sprite_sheet_image(), levelMap, part, pixels);
+  fl_draw_image(pixels, X0 + column * CELL_PIXELS, Y0 + row * CELL_PIXELS,
                 part.width * CELL_PIXELS, part.height * CELL_PIXELS, 3);
 }
 

@@ -24,7 +24,10 @@ void Fl_Preview_Map::draw() {
   int X, Y, W, H;
   fl_clip_box(x(), y(), w(), h(), X, Y, W, H);
   if (W <= 0 || H <= 0) return;
-  std::vector<unsigned char> picture(static_cast<size_t>(W) * H * 3);
+  // Kept from draw to draw and grown only to the widget's size: a draw allocates nothing.
+  static std::vector<unsigned char> picture;
+  const size_t size = static_cast<size_t>(W) * H * 3;
+  if (picture.size() < size) picture.resize(size);
   compose_preview_part(sheet, levelMap, {X - x(), Y - y(), W, H}, picture.data());
   fl_draw_image(picture.data(), X, Y, W, H, 3);
 }
