@@ -5,7 +5,7 @@
 #   lint.sh man DEB       mandoc -T lint and groff -ww -z on each manual page, as man -l
 #                         renders them; any message fails
 #   lint.sh lintian DEB   lintian: no error and no warning. A warning kept on purpose is
-#                         named after --suppress-tags here and in README.md, with why.
+#                         named after --suppress-tags here and in docs/TESTING.md, with why.
 set -euo pipefail
 what=$1 deb=$2
 tree=$(mktemp -d)
