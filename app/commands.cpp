@@ -80,7 +80,7 @@ static bool save_level_to(const char *path) {
   return false;
 }
 
-// The question before unsaved work goes, asked by New and before the editor closes.
+// The question before unsaved work goes, asked by New, by Open and before the editor closes.
 static const char UNSAVED_QUESTION[] = "Changes have been made.  Save first?";
 
 void new_map_command(Fl_Widget *, void *) {
