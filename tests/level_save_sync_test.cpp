@@ -78,7 +78,7 @@ TEST(SaveSync, TheEditorSyncsTheLevelThenRenamesThenSyncsTheFolder) {
 // A picture rendered by `tarnby-level render` over an earlier one.
 TEST(SaveSync, TheLevelToolSyncsThePictureThenRenamesThenSyncsTheFolder) {
   TestFolder scratch;
-  write_file(scratch.path + "/view.png", "earlier picture");
+  write_file(scratch.path + "/view.png", EARLIER_PICTURE);
   std::string options;
   for (const std::string &option : strace_options(SYNC_CALLS)) options += "'" + option + "' ";
   ToolRun run = run_tool(scratch.path,

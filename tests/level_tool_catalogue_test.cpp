@@ -183,11 +183,11 @@ TEST(LevelToolCatalogue, FailedWriteLeavesTheEarlierPage) {
       {"no page named", "", demo, "tarnby-level: catalogue takes one page file to write (see --help)\n"},
   };
   for (const auto &c : cases) {
-    write_file(folder + "/page.html", "earlier page");
+    write_file(folder + "/page.html", EARLIER_PAGE);
     ToolRun run = run_tool(folder, "catalogue " + c.args, c.prefix);
     EXPECT_EQ(run.status, 2) << "case: " << c.description;
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
-    EXPECT_EQ(read_file(folder + "/page.html"), "earlier page") << "case: " << c.description;
+    EXPECT_EQ(read_file(folder + "/page.html"), EARLIER_PAGE) << "case: " << c.description;
     EXPECT_EQ(folder_names(folder), (std::set<std::string>{"page.html", "plain"}))
         << "case: " << c.description;
   }

@@ -180,25 +180,67 @@ TEST(LevelToolCheck, FilesThatCannotBeRead) {
   }
 }
 
-// Help goes to standard output with status 0, for the program and each subcommand.
-TEST(LevelToolCheck, Help) {
+// `check --format=json` gives the same findings as its text form, as JSON objects.
+TEST(LevelToolCheck, FindingsAsJson) {
   TestFolder scratch;
   const std::string &folder = scratch.path;
-  for (const char *args : {"--help", "render --help", "check --help"}) {
-    ToolRun run = run_tool(folder, args);
-    EXPECT_EQ(run.status, 0) << args;
-    EXPECT_EQ(run.out.rfind("usage: tarnby-level ", 0), 0u) << args << "\n" << run.out;
-    EXPECT_EQ(run.err, "") << args;
-  }
+  write_file(folder + "/level.txt", "..\x01\n");
+  ToolRun run = run_tool(folder, "check --format=json --assets '" + assets() + "' level.txt");
+  EXPECT_EQ(run.out,
+            "{\"file\":\"level.txt\",\"line\":1,\"column\":1,\"code\":\"no-start-point\","
+            "\"message\":\"no start point 'M' in the 30 x 17 cells the editor reads\"}\n"
+            "{\"file\":\"level.txt\",\"line\":1,\"column\":3,\"code\":\"unclaimed-character\","
+            "\"message\":\"byte 0x01 is in no catalogue section; the editor reads it as the "
+            "empty tile\"}\n");
+  EXPECT_EQ(run.status, 1);
 }
 
-// The version is the project's one version number.
-TEST(LevelToolCheck, Version) {
+// Names from the catalogue and file names reach a terminal with their control bytes
+// written out, in findings and in errors alike.
+TEST(LevelToolCheck, ControlBytesShownEscaped) {
   TestFolder scratch;
-  ToolRun run = run_tool(scratch.path, "--version");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "tarnby-level " TARNBY_VERSION "\n");
-  EXPECT_EQ(run.err, "");
+  const std::string &folder = scratch.path;
+  write_file(folder + "/Scenery.txt",
+             "[Sky]\nShortForm = .\n[\x1b[31mHollow\x07]\nShortForm = \nOver = 1\n[End]\n");
+  write_file(folder + "/level.txt", std::string("M.\0\n", 4));
+  ToolRun run = run_tool(folder, "check level.txt '\x1b[2J.txt'");
+  EXPECT_EQ(run.out, "level.txt:1:3: zero byte; the editor reads it as tile '\\x1b[31mHollow\\x07'\n");
+  EXPECT_EQ(run.err, "tarnby-level: cannot read '\\x1b[2J.txt': No such file or directory\n");
+  EXPECT_EQ(run.status, 2);
+}
+
+// A level far larger than the memory the tool may use is checked as a stream: its
+// findings, exit status 1. Where memory runs out all the same (a line of carriage
+// returns past column 30, each a finding of that line), the check ends with one line
+// and exit status 2, never an abort. An address-space limit cannot hold a sanitizer's
+// shadow memory, so those builds skip it.
+TEST(LevelToolCheck, LevelsLargerThanMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room to start";
+#endif
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
+  const long long size = 1280LL << 20;
+  write_file(folder + "/sparse.txt", "");
+  ASSERT_EQ(truncate((folder + "/sparse.txt").c_str(), size), 0);
+  write_file(folder + "/returns.txt", std::string(64 << 20, '\r'));
+  const std::string limit = "prlimit --as=" + std::to_string(1LL << 30);
+  ToolRun sparse = run_tool(folder, "check --assets '" + assets() + "' sparse.txt", limit);
+  std::string findings;
+  for (int column = 1; column <= 30; column++) {
+    findings += "sparse.txt:1:" + std::to_string(column) + ": zero byte; the editor reads it as tile 'Hollow'\n";
+    if (column == 1) findings += "sparse.txt:1:1: no start point 'M' in the 30 x 17 cells the editor reads\n";
+  }
+  findings += "sparse.txt:1:31: " + std::to_string(size - 30) +
+              " characters past column 30; the editor ignores them\n";
+  EXPECT_EQ(sparse.out, findings);
+  EXPECT_EQ(sparse.err, "");
+  EXPECT_EQ(sparse.status, 1);
+
+  ToolRun returns = run_tool(folder, "check --assets '" + assets() + "' returns.txt",
+                             "prlimit --as=" + std::to_string(256 << 20));
+  EXPECT_EQ(returns.err, "tarnby-level: out of memory\n");
+  EXPECT_EQ(returns.status, 2);
 }
 
 }  // namespace

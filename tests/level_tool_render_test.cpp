@@ -39,7 +39,7 @@ TEST(LevelToolRender, DemoLevelsMatchGoldenPictures) {
 TEST(LevelToolRender, ReplacesAFileKeepingItsMode) {
   TestFolder scratch;
   const std::string &folder = scratch.path;
-  write_file(folder + "/view.png", "earlier");
+  write_file(folder + "/view.png", EARLIER_PICTURE);
   chmod((folder + "/view.png").c_str(), 0640);
   ToolRun run = run_tool(folder, "render --assets '" + demo_path("") + "' '" +
                                      demo_path("meadow.txt") + "' view.png");
@@ -96,12 +96,12 @@ TEST(LevelToolRender, FailuresLeaveTheEarlierPicture) {
        "tarnby-level: option '--preview' needs a value\n"},
   };
   for (const FailureCase &c : cases) {
-    write_file(folder + "/out.png", "earlier picture");
+    write_file(folder + "/out.png", EARLIER_PICTURE);
     ToolRun run = run_tool(folder, "render " + c.args, c.prefix);
     EXPECT_EQ(run.status, 2) << "case: " << c.description;
     EXPECT_EQ(run.out, "") << "case: " << c.description;
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
-    EXPECT_EQ(read_file(folder + "/out.png"), "earlier picture") << "case: " << c.description;
+    EXPECT_EQ(read_file(folder + "/out.png"), EARLIER_PICTURE) << "case: " << c.description;
     unlink((folder + "/v.png").c_str());
     EXPECT_EQ(folder_names(folder),
               (std::set<std::string>{"out.png", "plain", "nosheet", "badsheet", "fifosheet"}))

@@ -180,7 +180,8 @@ TEST(LevelToolScenery, FindingsOfEachKind) {
 }
 
 // Names are the file's bytes: JSON escapes what it must and reads a byte outside UTF-8
-// as its Latin-1 character, while the text form keeps the bytes as they are.
+// as its Latin-1 character, while the text form keeps the bytes as they are, but for
+// control bytes, written out as \xHH.
 TEST(LevelToolScenery, JsonOfAnyBytes) {
   TestFolder scratch;
   const std::string &folder = scratch.path;
@@ -188,7 +189,7 @@ TEST(LevelToolScenery, JsonOfAnyBytes) {
   write_file(folder + "/Scenery.txt", BASE + "[Caf\xe9 \"\\\t\xc3\xa9]\nOver = 1\n[End]\n");
   ToolRun text = run_tool(folder, "scenery");
   EXPECT_EQ(text.out,
-            "Scenery.txt:13:1: tile 'Caf\xe9 \"\\\t\xc3\xa9' has no character; the editor saves "
+            "Scenery.txt:13:1: tile 'Caf\xe9 \"\\\\x09\xc3\xa9' has no character; the editor saves "
             "its cells as zero bytes, which level files read as tile 'Sky'\n");
   ToolRun json = run_tool(folder, "scenery --format json");
   EXPECT_EQ(json.out,
@@ -249,22 +250,6 @@ TEST(LevelToolScenery, WhatCannotBeRead) {
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
     EXPECT_EQ(run.status, 2) << "case: " << c.description;
   }
-}
-
-// `check --format=json` gives the same findings as its text form, as JSON objects.
-TEST(LevelToolScenery, CheckFindingsAsJson) {
-  TestFolder scratch;
-  const std::string &folder = scratch.path;
-  write_file(folder + "/level.txt", "..\x01\n");
-  ToolRun run = run_tool(folder, "check --format=json --assets '" +
-                                     source_file("tests/level_tool") + "' level.txt");
-  EXPECT_EQ(run.out,
-            "{\"file\":\"level.txt\",\"line\":1,\"column\":1,\"code\":\"no-start-point\","
-            "\"message\":\"no start point 'M' in the 30 x 17 cells the editor reads\"}\n"
-            "{\"file\":\"level.txt\",\"line\":1,\"column\":3,\"code\":\"unclaimed-character\","
-            "\"message\":\"byte 0x01 is in no catalogue section; the editor reads it as the "
-            "empty tile\"}\n");
-  EXPECT_EQ(run.status, 1);
 }
 
 // Every code the commands print is listed in their help.

@@ -21,6 +21,11 @@ inline std::string tool_path() { return env_path("TARNBY_BUILD_DIR", "tools/leve
 inline std::string demo_path(const std::string &name) { return env_path("TARNBY_BUILD_DIR", "demo/" + name); }
 inline std::string source_file(const std::string &relative) { return env_path("TARNBY_SOURCE_DIR", relative); }
 
+// An earlier output of each kind, as the tool finds it before it writes: it replaces
+// only a file that starts as a picture or a page of its own does.
+const std::string EARLIER_PICTURE = "\x89PNG\r\n\x1a\n an earlier picture";
+const std::string EARLIER_PAGE = "<!DOCTYPE html>\n an earlier page";
+
 struct ToolRun {
   int status;                   // exit status, or -1 when it did not exit normally
   std::string out, err;

@@ -52,6 +52,19 @@ TEST(LevelToolText, JsonAndHtml) {
   }
 }
 
+// A terminal is sent no control character from a file: each of its bytes is written
+// out as \xHH; everything else is left as the file has it.
+TEST(LevelToolText, TerminalText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Rope bridge 'x' \\ \"", "Rope bridge 'x' \\ \""},
+      {"\x1b[31mred\x1b]0;title\x07", "\\x1b[31mred\\x1b]0;title\\x07"},
+      {std::string("\0\t\n\r\x7f", 5), "\\x00\\x09\\x0a\\x0d\\x7f"},
+      {"C1 as UTF-8: \xC2\x9B" "2J, as a byte: \x9B" "2J", "C1 as UTF-8: \\xc2\\x9b2J, as a byte: \\x9b2J"},
+      {"Caf\xC3\xA9 \xC2\xA0 Caf\xE9 \xE2\x82\xAC", "Caf\xC3\xA9 \xC2\xA0 Caf\xE9 \xE2\x82\xAC"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(terminal_text(c.first), c.second) << c.first;
+}
+
 // RFC 4648's test vectors, and every byte value in one run.
 TEST(LevelToolText, Base64) {
   const std::pair<std::string, std::string> vectors[] = {

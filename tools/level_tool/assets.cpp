@@ -48,27 +48,7 @@ bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,
   return false;
 }
 
-// The whole file; a folder, a device, a FIFO or an unreadable file is an error, not an
-// empty level.
-static bool read_bytes(const std::string &path, std::string &bytes, std::string &error) {
-  FILE *in = open_regular_file(path.c_str());
-  if (!in) {
-    error = cannot_read(path, errno);
-    return false;
-  }
-  bytes.clear();
-  char block[65536];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, in)) > 0) bytes.append(block, got);
-  bool failed = ferror(in);
-  int cause = errno;
-  fclose(in);
-  if (failed) error = cannot_read(path, cause);
-  return !failed;
-}
-
-bool read_level(const std::string &path, std::string &bytes, std::string &error) {
-  if (!read_bytes(path, bytes, error)) return false;
+bool read_level(const std::string &path, std::string &error) {
   int cause = 0;
   bool read = silenced(1, [&] {
     bool opened = load_level(path.c_str());

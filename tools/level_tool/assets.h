@@ -24,9 +24,9 @@ bool load_catalogue(const std::string &folder, std::string &error);
 bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,
                 std::string &error);
 
-// Reads the level file `path` twice over: its raw bytes into `bytes`, and its cells into
-// `levelMap` with the editor's reader, whose console lines are discarded. Returns false
-// with the reason when the file cannot be read.
-bool read_level(const std::string &path, std::string &bytes, std::string &error);
+// Reads the cells of the level file `path` into `levelMap` with the editor's reader,
+// whose console lines are discarded. Returns false with the reason when the file cannot
+// be read.
+bool read_level(const std::string &path, std::string &error);
 
 #endif

@@ -96,6 +96,30 @@ std::string html_text(const std::string &bytes) {
   return convert(bytes, html_ascii, latin1_as_utf8);
 }
 
+std::string terminal_text(const std::string &bytes) {
+  std::string out;
+  auto escaped = [&](size_t at, size_t length) {
+    for (size_t i = at; i < at + length; i++) {
+      char text[8];
+      snprintf(text, sizeof text, "\\x%02x", static_cast<unsigned char>(bytes[i]));
+      out += text;
+    }
+  };
+  for (size_t at = 0; at < bytes.size();) {
+    const unsigned char c = bytes[at];
+    const size_t length = utf8_length(bytes, at);
+    const bool control = length == 1 ? c < 0x20 || c == 0x7F
+                         : length == 2 ? c == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0
+                         : length == 0 && c >= 0x80 && c < 0xA0;
+    if (control)
+      escaped(at, length ? length : 1);
+    else
+      out.append(bytes, at, length ? length : 1);
+    at += length ? length : 1;
+  }
+  return out;
+}
+
 std::string base64(const unsigned char *bytes, size_t size) {
   static const char DIGITS[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

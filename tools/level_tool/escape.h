@@ -17,6 +17,11 @@ std::string json_string(const std::string &bytes);
 // as their Latin-1 characters, as json_string reads them.
 std::string html_text(const std::string &bytes);
 
+// `bytes` as a terminal may show them: control characters (C0, DEL, and C1 both as raw
+// bytes and as UTF-8) as "\xHH" for each of their bytes, everything else unchanged,
+// so that no file can send a terminal an escape sequence through the tool's lines.
+std::string terminal_text(const std::string &bytes);
+
 // `size` bytes in base64 (RFC 4648, with '=' padding, no line breaks).
 std::string base64(const unsigned char *bytes, size_t size);
 

@@ -9,7 +9,8 @@
 
 std::string finding_line(const std::string &file, const Finding &finding, FindingFormat format) {
   const std::string line = std::to_string(finding.line), column = std::to_string(finding.column);
-  if (format == FINDINGS_TEXT) return file + ":" + line + ":" + column + ": " + finding.message + "\n";
+  if (format == FINDINGS_TEXT)
+    return terminal_text(file + ":" + line + ":" + column + ": " + finding.message) + "\n";
   return "{\"file\":" + json_string(file) + ",\"line\":" + line + ",\"column\":" + column +
          ",\"code\":" + json_string(finding.code) + ",\"message\":" + json_string(finding.message) +
          "}\n";

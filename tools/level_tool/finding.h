@@ -8,7 +8,8 @@
 #include <vector>
 
 struct Finding {
-  int line, column;             // from 1, in bytes, as compilers count
+  int line;                     // from 1
+  long long column;             // from 1, in bytes, as compilers count (lines may be long)
   const char *code;             // a stable identifier, listed in the command's help
   std::string message;
 };

@@ -1,38 +1,80 @@
 // The level checker: splits the file's bytes into lines as the editor's reader does, so
 // every finding has its line and column, and judges each cell by what that reader made
-// of it (its entry and graphic), so that a message says what the editor will show.
+// of it (its entry and graphic), so that a message says what the editor will show. Only
+// the 30 cells of a line the editor reads are kept; the rest of a line is counted.
 #include "tools/level_tool/level_check.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 
 namespace {
 
+// The file's bytes a buffer at a time.
+class ByteStream {
+public:
+  explicit ByteStream(FILE *in) : in(in) {}
+  // The bytes read and not yet taken; false at the end of the file or on an error.
+  bool segment(const unsigned char *&bytes, size_t &size) {
+    if (at == end) {
+      end = fread(buffer, 1, sizeof buffer, in);
+      at = 0;
+    }
+    bytes = buffer + at;
+    size = end - at;
+    return size > 0;
+  }
+  void take(size_t size) { at += size; }
+
+private:
+  FILE *in;
+  unsigned char buffer[65536];
+  size_t at = 0, end = 0;
+};
+
 struct Line {
-  std::string cells;            // the bytes of the row, its line end cut off
+  unsigned char cells[SCREEN_COLUMNS];  // the row's first bytes, as many as `length` holds
+  long long length;             // the bytes of the row, its line end cut off
   int number;                   // from 1
   bool endsInCr;                // the file's last line, ended by a CR alone
 };
 
-// Lines end at LF; one CR just before the LF belongs to the line end, and the reader
-// also drops one CR that ends the file. A CR anywhere else is a byte of the row.
-std::vector<Line> split_lines(const std::string &text) {
-  std::vector<Line> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    bool ended = end != std::string::npos;
-    if (!ended) end = text.size();
-    size_t cut = end;
-    bool cr = cut > start && text[cut - 1] == '\r';
-    if (cr) cut--;
-    lines.push_back({text.substr(start, cut - start), static_cast<int>(lines.size()) + 1,
-                     cr && !ended});
-    start = end + 1;
+// Reads the next line into `line`; the columns of its CRs past column 30 go to
+// `lateCrs` when it is not null. Lines end at LF; one CR just before the LF belongs to
+// the line end, and the reader also drops one CR that ends the file. A CR anywhere else
+// is a byte of the row. False at the end of the file, before any byte.
+bool read_line(ByteStream &in, Line &line, std::vector<long long> *lateCrs) {
+  line.length = 0;
+  line.endsInCr = false;
+  bool any = false, ended = false, lastCr = false;
+  const unsigned char *bytes;
+  size_t size;
+  while (!ended && in.segment(bytes, size)) {
+    any = true;
+    const unsigned char *lf = static_cast<const unsigned char *>(memchr(bytes, '\n', size));
+    const size_t used = lf ? lf - bytes : size;
+    for (size_t i = 0; i < used && line.length + static_cast<long long>(i) < SCREEN_COLUMNS; i++)
+      line.cells[line.length + i] = bytes[i];
+    for (const unsigned char *cr = bytes; lateCrs && cr < bytes + used; cr++) {
+      cr = static_cast<const unsigned char *>(memchr(cr, '\r', bytes + used - cr));
+      if (!cr) break;
+      const long long column = line.length + (cr - bytes) + 1;
+      if (column > SCREEN_COLUMNS) lateCrs->push_back(column);
+    }
+    if (used > 0) lastCr = bytes[used - 1] == '\r';
+    line.length += used;
+    in.take(lf ? used + 1 : used);
+    ended = lf != nullptr;
   }
-  return lines;
+  if (!any) return false;
+  if (lastCr) {
+    if (lateCrs && !lateCrs->empty() && lateCrs->back() == line.length) lateCrs->pop_back();
+    line.length--;
+    line.endsInCr = !ended;
+  }
+  return true;
 }
 
 // How a message names what the editor made of a cell.
@@ -60,62 +102,102 @@ bool shows_fixed_graphic(unsigned char c) {
   return fixed && !fixed->readAsEmpty;
 }
 
-std::string count_phrase(size_t count, const char *thing) {
-  return format_text("%zu %s%s", count, thing, count == 1 ? "" : "s");
+std::string count_phrase(long long count, const char *thing) {
+  return format_text("%lld %s%s", count, thing, count == 1 ? "" : "s");
+}
+
+// Whether the 30 x 17 cells the editor reads hold a start point.
+bool has_start_point(FILE *in) {
+  ByteStream stream(in);
+  Line line;
+  for (int r = 0; r < SCREEN_ROWS && read_line(stream, line, nullptr); r++)
+    for (long long p = 0; p < line.length && p < SCREEN_COLUMNS; p++)
+      if (line.cells[p] == START_POINT_CHAR) return true;
+  return false;
 }
 
 class Checker {
 public:
-  Checker(const LevelMap &cells) : cells(cells) {}
-  std::vector<Finding> findings;
+  Checker(const LevelMap &cells, const std::function<void(const Finding &)> &report,
+          bool startPointSeen)
+      : cells(cells), report(report), noStartPointDue(!startPointSeen) {}
 
-  void check_row(const Line &line);
-  void check_start_points();
+  void check_row(const Line &line, const std::vector<long long> &lateCrs);
+  void check_lines_past_last(long long extra);
+  void finish();
 
 private:
   const LevelMap &cells;
-  std::vector<std::pair<int, int>> startPoints;
+  const std::function<void(const Finding &)> &report;
+  // The missing start point is about the whole file and stands at 1:1, after what
+  // that cell itself gets.
+  bool noStartPointDue;
+  int firstStartLine = 0;
+  long long firstStartColumn = 0;
 
-  void add(int line, int column, const char *code, const std::string &message) {
-    findings.push_back({line, column, code, message});
-  }
+  void add(int line, long long column, LevelFindingKind kind, const std::string &message);
   void check_cell(const Line &line, int p);
   void check_tile(const Line &line, int p);
   bool tile_part(int p, int r, int entry, int &dc, int &dr) const;
 };
 
-void Checker::check_row(const Line &line) {
-  int used = std::min<int>(line.cells.size(), SCREEN_COLUMNS);
-  for (int p = 0; p < used; p++) check_cell(line, p);
-  for (size_t p = SCREEN_COLUMNS; p < line.cells.size(); p++)
-    if (line.cells[p] == '\r')
-      add(line.number, p + 1, "carriage-return-ignored",
-          "carriage return without line feed; the editor ignores it with the rest of the line");
-  if (line.endsInCr)
-    add(line.number, line.cells.size() + 1, "carriage-return-line-end",
-        "carriage return without line feed; the editor takes it as the end of the last line");
-  if (line.cells.size() > static_cast<size_t>(SCREEN_COLUMNS)) {
-    size_t extra = line.cells.size() - SCREEN_COLUMNS;
-    add(line.number, SCREEN_COLUMNS + 1, "past-last-column",
-        count_phrase(extra, "character") + format_text(" past column %d; the editor ignores %s",
-                                                  SCREEN_COLUMNS, extra == 1 ? "it" : "them"));
+void Checker::add(int line, long long column, LevelFindingKind kind, const std::string &message) {
+  if (noStartPointDue && (line > 1 || column > 1)) finish();
+  report({line, column, LEVEL_FINDING_CODES[kind], message});
+}
+
+void Checker::finish() {
+  if (!noStartPointDue) return;
+  noStartPointDue = false;
+  report({1, 1, LEVEL_FINDING_CODES[NO_START_POINT],
+          format_text("no start point '%c' in the %d x %d cells the editor reads", START_POINT_CHAR,
+                      SCREEN_COLUMNS, SCREEN_ROWS)});
+}
+
+// The row's findings by column: its cells, then what lies past column 30; a CR in
+// column 31 comes before the count that starts there.
+void Checker::check_row(const Line &line, const std::vector<long long> &lateCrs) {
+  for (int p = 0; p < line.length && p < SCREEN_COLUMNS; p++) check_cell(line, p);
+  const char *ignored =
+      "carriage return without line feed; the editor ignores it with the rest of the line";
+  size_t cr = 0;
+  if (cr < lateCrs.size() && lateCrs[cr] == SCREEN_COLUMNS + 1)
+    add(line.number, lateCrs[cr++], CARRIAGE_RETURN_IGNORED, ignored);
+  if (line.length > SCREEN_COLUMNS) {
+    long long extra = line.length - SCREEN_COLUMNS;
+    add(line.number, SCREEN_COLUMNS + 1, PAST_LAST_COLUMN,
+        count_phrase(extra, "character") +
+            format_text(" past column %d; the editor ignores %s", SCREEN_COLUMNS,
+                        extra == 1 ? "it" : "them"));
   }
+  for (; cr < lateCrs.size(); cr++) add(line.number, lateCrs[cr], CARRIAGE_RETURN_IGNORED, ignored);
+  if (line.endsInCr)
+    add(line.number, line.length + 1, CARRIAGE_RETURN_LINE_END,
+        "carriage return without line feed; the editor takes it as the end of the last line");
 }
 
 void Checker::check_cell(const Line &line, int p) {
   unsigned char c = line.cells[p];
   int entry = cells.entryGrid[(line.number - 1) * cells.width + p];
   if (c == START_POINT_CHAR) {
-    startPoints.push_back({line.number, p + 1});
+    if (firstStartLine == 0) {
+      firstStartLine = line.number;
+      firstStartColumn = p + 1;
+    } else {
+      add(line.number, p + 1, ANOTHER_START_POINT,
+          format_text("another start point '%c' (the first is at %d:%lld); the editor reads it "
+                      "as an empty cell",
+                      START_POINT_CHAR, firstStartLine, firstStartColumn));
+    }
     return;
   }
   if (c == 0)
-    add(line.number, p + 1, "zero-byte", "zero byte; the editor reads it as " + tile_name(entry));
+    add(line.number, p + 1, ZERO_BYTE, "zero byte; the editor reads it as " + tile_name(entry));
   else if (c == '\r')
-    add(line.number, p + 1, "carriage-return-cell",
+    add(line.number, p + 1, CARRIAGE_RETURN_CELL,
         "carriage return without line feed; the editor reads it as a cell: " + tile_name(entry));
   else if (!claimed(c))
-    add(line.number, p + 1, shows_fixed_graphic(c) ? "unclaimed-fixed-graphic" : "unclaimed-character",
+    add(line.number, p + 1, shows_fixed_graphic(c) ? UNCLAIMED_FIXED_GRAPHIC : UNCLAIMED_CHARACTER,
         byte_name(c) + (shows_fixed_graphic(c)
                             ? " is in no catalogue section; the editor shows its fixed graphic "
                               "but saves it as the empty tile"
@@ -149,7 +231,7 @@ void Checker::check_tile(const Line &line, int p) {
   int dc, dr;
   std::string what = format_text("incomplete %d x %d tile '%s': ", tile.width, tile.height, tile.name);
   if (!tile_part(p, r, entry, dc, dr)) {
-    add(line.number, p + 1, "incomplete-tile",
+    add(line.number, p + 1, INCOMPLETE_TILE,
         what + format_text("the editor shows graphic %d here", cells.graphicGrid[r * cells.width + p]));
     return;
   }
@@ -162,39 +244,38 @@ void Checker::check_tile(const Line &line, int p) {
     int ndc, ndr;
     if (step.wanted && !(tile_part(p + step.dx, r + step.dy, entry, ndc, ndr) &&
                          ndc == dc + step.dx && ndr == dr + step.dy)) {
-      add(line.number, p + 1, "incomplete-tile",
+      add(line.number, p + 1, INCOMPLETE_TILE,
           what + format_text("the editor shows its part at column %d, row %d here", dc + 1, dr + 1));
       return;
     }
   }
 }
 
-void Checker::check_start_points() {
-  if (startPoints.empty())
-    add(1, 1, "no-start-point", format_text("no start point 'M' in the %d x %d cells the editor reads",
-                     SCREEN_COLUMNS, SCREEN_ROWS));
-  for (size_t i = 1; i < startPoints.size(); i++)
-    add(startPoints[i].first, startPoints[i].second, "another-start-point",
-        format_text("another start point 'M' (the first is at %d:%d); the editor reads it as an "
-               "empty cell",
-               startPoints[0].first, startPoints[0].second));
+void Checker::check_lines_past_last(long long extra) {
+  if (extra == 0) return;
+  add(SCREEN_ROWS + 1, 1, PAST_LAST_LINE,
+      count_phrase(extra, "line") + format_text(" past line %d; the editor ignores %s",
+                                                SCREEN_ROWS, extra == 1 ? "it" : "them"));
 }
 
 }  // namespace
 
-std::vector<Finding> check_level(const std::string &text, const LevelMap &cells) {
-  std::vector<Line> lines = split_lines(text);
-  Checker checker(cells);
-  for (size_t r = 0; r < lines.size() && r < static_cast<size_t>(SCREEN_ROWS); r++)
-    checker.check_row(lines[r]);
-  if (lines.size() > static_cast<size_t>(SCREEN_ROWS)) {
-    size_t extra = lines.size() - SCREEN_ROWS;
-    checker.findings.push_back(
-        {SCREEN_ROWS + 1, 1, "past-last-line",
-         count_phrase(extra, "line") + format_text(" past line %d; the editor ignores %s", SCREEN_ROWS,
-                                              extra == 1 ? "it" : "them")});
+bool check_level(FILE *in, const LevelMap &cells, const std::function<void(const Finding &)> &report) {
+  const bool startPoint = has_start_point(in);
+  if (ferror(in) || fseek(in, 0, SEEK_SET) != 0) return false;
+  Checker checker(cells, report, startPoint);
+  ByteStream stream(in);
+  Line line;
+  std::vector<long long> lateCrs;
+  for (line.number = 1; line.number <= SCREEN_ROWS; line.number++) {
+    lateCrs.clear();
+    if (!read_line(stream, line, &lateCrs)) break;
+    checker.check_row(line, lateCrs);
   }
-  checker.check_start_points();
-  sort_findings(checker.findings);
-  return checker.findings;
+  long long extra = 0;
+  while (read_line(stream, line, nullptr)) extra++;
+  if (ferror(in)) return false;
+  checker.check_lines_past_last(extra);
+  checker.finish();
+  return true;
 }

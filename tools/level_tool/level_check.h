@@ -4,15 +4,31 @@
 #ifndef TARNBY_LEVEL_TOOL_LEVEL_CHECK_H
 #define TARNBY_LEVEL_TOOL_LEVEL_CHECK_H
 
-#include <string>
-#include <vector>
+#include <cstdio>
+#include <functional>
 
 #include "level/level.h"
 #include "tools/level_tool/finding.h"
 
-// The findings for a level whose file holds `text`, given `cells`, the 30 x 17 map that
-// load_level made of that file, and the catalogue in `tileCatalogue`; ordered by
-// position. An empty result means the level is clean.
-std::vector<Finding> check_level(const std::string &text, const LevelMap &cells);
+// The codes of check's findings, one a kind; the help lists every one.
+enum LevelFindingKind {
+  UNCLAIMED_CHARACTER, UNCLAIMED_FIXED_GRAPHIC, ZERO_BYTE, CARRIAGE_RETURN_CELL,
+  CARRIAGE_RETURN_IGNORED, CARRIAGE_RETURN_LINE_END, PAST_LAST_COLUMN, PAST_LAST_LINE,
+  INCOMPLETE_TILE, NO_START_POINT, ANOTHER_START_POINT, LEVEL_FINDING_KINDS
+};
+inline constexpr const char *LEVEL_FINDING_CODES[LEVEL_FINDING_KINDS] = {
+    "unclaimed-character",     "unclaimed-fixed-graphic", "zero-byte",
+    "carriage-return-cell",    "carriage-return-ignored", "carriage-return-line-end",
+    "past-last-column",        "past-last-line",          "incomplete-tile",
+    "no-start-point",          "another-start-point",
+};
+
+// Tells `report` the findings for the level file open at the start of `in`, given
+// `cells`, the 30 x 17 map that load_level made of that file, and the catalogue in
+// `tileCatalogue`, in the order of their positions, each as soon as it is known. The
+// file is read as a stream (twice: its first 17 lines once more for the start point),
+// so memory holds one line's findings at most, never the file. Returns false, with
+// errno set, when the file cannot be read; `in` must be seekable.
+bool check_level(FILE *in, const LevelMap &cells, const std::function<void(const Finding &)> &report);
 
 #endif

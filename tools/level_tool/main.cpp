@@ -2,16 +2,23 @@
 // "Scenery.txt" against what the editor does with them, and writes the tile catalogue as
 // one HTML page, for level designers and their build scripts. Standard output carries
 // only findings and help; errors are one line on standard error.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
 #include "tools/level_tool/catalogue_page.h"
+#include "tools/level_tool/escape.h"
 #include "tools/level_tool/level_check.h"
 #include "tools/level_tool/png_write.h"
 #include "tools/level_tool/scenery_check.h"
@@ -24,10 +31,10 @@ const int EXIT_FINDINGS = 1;
 const int EXIT_CANNOT_RUN = 2;
 
 const char MAIN_HELP[] =
-    "usage: tarnby-level render [--assets DIR] [--preview PREVIEW.png] LEVEL OUT.png\n"
-    "       tarnby-level check [--assets DIR] [--format=text|json] LEVEL...\n"
-    "       tarnby-level scenery [--assets DIR] [--format=text|json]\n"
-    "       tarnby-level catalogue [--assets DIR] OUT.html\n"
+    "usage: tarnby-level render [--assets=DIR] [--preview=PREVIEW.png] LEVEL OUT.png\n"
+    "       tarnby-level check [--assets=DIR] [--format=text|json] LEVEL...\n"
+    "       tarnby-level scenery [--assets=DIR] [--format=text|json]\n"
+    "       tarnby-level catalogue [--assets=DIR] OUT.html\n"
     "\n"
     "render     writes the 480 x 272 picture that the editor view shows for LEVEL\n"
     "check      prints one line per finding in each LEVEL, FILE:LINE:COLUMN: message\n"
@@ -35,21 +42,32 @@ const char MAIN_HELP[] =
     "catalogue  writes every usable tile, its pictures and findings, as one HTML page\n"
     "\n"
     "All read \"Scenery.txt\" and (but check) \"gfx.png\" from the working directory,\n"
-    "or from DIR. \"tarnby-level COMMAND --help\" tells more; \"tarnby-level --version\"\n"
-    "prints the version.\n";
+    "or from DIR. Every option takes its value as \"--name value\" or \"--name=value\";\n"
+    "\"--\" ends the options. \"-\" is refused as a file: no command reads standard input\n"
+    "or writes its files to standard output. A command never writes over a file it\n"
+    "reads, nor over an existing file of another kind than its own (PNG, HTML).\n"
+    "\"tarnby-level COMMAND --help\" tells more; \"tarnby-level --version\" prints the\n"
+    "version.\n"
+    "\n"
+    "Exit status: 0 done (and for check and scenery: nothing found), 1 findings,\n"
+    "2 a file could not be read or written, or the command line is wrong (one line\n"
+    "on standard error).\n";
 
 const char RENDER_HELP[] =
-    "usage: tarnby-level render [--assets DIR] [--preview PREVIEW.png] LEVEL OUT.png\n"
+    "usage: tarnby-level render [--assets=DIR] [--preview=PREVIEW.png] LEVEL OUT.png\n"
     "\n"
     "Reads LEVEL as the editor's reader reads it and writes OUT.png, the 480 x 272\n"
     "picture of the editor view at the level's top-left corner, pixel for pixel.\n"
     "\n"
-    "  --assets DIR           read \"Scenery.txt\" and \"gfx.png\" from DIR, not from\n"
+    "  --assets=DIR           read \"Scenery.txt\" and \"gfx.png\" from DIR, not from\n"
     "                         the working directory\n"
-    "  --preview PREVIEW.png  also write the preview's picture, one pixel a cell\n"
+    "  --preview=PREVIEW.png  also write the preview's picture, one pixel a cell\n"
     "\n"
-    "Each picture replaces its file whole or not at all. Exit status: 0 written,\n"
-    "2 something could not be read or written (one line on standard error).\n";
+    "Each picture replaces its file whole or not at all, and only a PNG picture (or\n"
+    "an empty file); neither may be LEVEL, \"Scenery.txt\" or \"gfx.png\".\n"
+    "\n"
+    "Exit status: 0 written, 2 something could not be read or written, or the\n"
+    "command line is wrong (one line on standard error).\n";
 
 // Said once for both commands that print findings.
 #define FORMAT_HELP                                                                          \
@@ -58,7 +76,7 @@ const char RENDER_HELP[] =
   "                 (bytes outside UTF-8 in names are read as Latin-1 characters)\n"
 
 const char CHECK_HELP[] =
-    "usage: tarnby-level check [--assets DIR] [--format=text|json] LEVEL...\n"
+    "usage: tarnby-level check [--assets=DIR] [--format=text|json] LEVEL...\n"
     "\n"
     "Checks each LEVEL against the tile catalogue \"Scenery.txt\" (from the working\n"
     "directory, or from DIR) and prints one line per finding:\n"
@@ -103,11 +121,15 @@ const char CHECK_HELP[] =
     "named \"byte 0xHH\" in place of \"character 'C'\"; \"1 character\", \"1 line\" and\n"
     "\"it\" for a single one. Only the 30 x 17 cells the editor reads are checked.\n"
     "\n"
+    "Each finding is printed as soon as it is found. A level is read as a stream,\n"
+    "so its size is not limited by memory.\n"
+    "\n"
     "Exit status: 0 every level clean, 1 findings, 2 a level or the catalogue could\n"
-    "not be read (one line on standard error; the other levels are still checked).\n";
+    "not be read, or the command line is wrong (one line on standard error; the\n"
+    "other levels are still checked).\n";
 
 const char SCENERY_HELP[] =
-    "usage: tarnby-level scenery [--assets DIR] [--format=text|json]\n"
+    "usage: tarnby-level scenery [--assets=DIR] [--format=text|json]\n"
     "\n"
     "Checks \"Scenery.txt\" against what the editor and its level reader do with it, and\n"
     "its tiles against \"gfx.png\" (both from the working directory, or from DIR), and\n"
@@ -179,10 +201,10 @@ const char SCENERY_HELP[] =
     "printable ASCII. Tiles are checked over their first 48 x 48 cells.\n"
     "\n"
     "Exit status: 0 clean, 1 findings, 2 \"Scenery.txt\" or \"gfx.png\" could not be\n"
-    "read (one line on standard error).\n";
+    "read, or the command line is wrong (one line on standard error).\n";
 
 const char CATALOGUE_HELP[] =
-    "usage: tarnby-level catalogue [--assets DIR] OUT.html\n"
+    "usage: tarnby-level catalogue [--assets=DIR] OUT.html\n"
     "\n"
     "Writes OUT.html, one page that needs no other file: every usable tile of\n"
     "\"Scenery.txt\" in the order of the editor's palette, with its picture as the palette\n"
@@ -190,13 +212,19 @@ const char CATALOGUE_HELP[] =
     "character, name, type, size, sheet column and row, animation frames, and the\n"
     "findings of \"tarnby-level scenery\" beside the tiles they are about.\n"
     "\n"
-    "  --assets DIR   read \"Scenery.txt\" and \"gfx.png\" from DIR, not from the\n"
+    "  --assets=DIR   read \"Scenery.txt\" and \"gfx.png\" from DIR, not from the\n"
     "                 working directory\n"
     "\n"
-    "The page replaces its file whole or not at all. Exit status: 0 written, 2\n"
-    "something could not be read or written (one line on standard error).\n";
+    "The page replaces its file whole or not at all, and only an HTML page (or an\n"
+    "empty file); it may not be \"Scenery.txt\" or \"gfx.png\".\n"
+    "\n"
+    "Exit status: 0 written, 2 something could not be read or written, or the\n"
+    "command line is wrong (one line on standard error).\n";
 
-void fail(const std::string &reason) { fprintf(stderr, "tarnby-level: %s\n", reason.c_str()); }
+// Reasons quote file names and file bytes, shown as terminal_text shows them.
+void fail(const std::string &reason) {
+  fprintf(stderr, "tarnby-level: %s\n", terminal_text(reason).c_str());
+}
 
 // The options a subcommand takes besides --assets.
 enum Takes { TAKES_NOTHING_MORE = 0, TAKES_PREVIEW = 1, TAKES_FORMAT = 2 };
@@ -209,40 +237,61 @@ struct Arguments {
   bool help = false;
 };
 
-bool set_format(const std::string &value, Arguments &args) {
-  if (value == "text" || value == "json") {
-    args.format = value == "json" ? FINDINGS_JSON : FINDINGS_TEXT;
-    return true;
+// No command reads standard input or writes standard output in place of a file: a level
+// is read twice over (and so must be a file), and pictures and pages replace files whole.
+const char NO_STANDARD_STREAMS[] =
+    "'-' is no file here: tarnby-level reads and writes named files only, never standard "
+    "input or output (write ./- for a file named '-')";
+
+// Takes `value` for the option `name`, one the command takes; false after saying why not.
+bool set_option(const std::string &name, const std::string &value, Arguments &args) {
+  if (name == "--format") {
+    if (value == "text" || value == "json") {
+      args.format = value == "json" ? FINDINGS_JSON : FINDINGS_TEXT;
+      return true;
+    }
+    fail("unknown format '" + value + "' (text or json)");
+    return false;
   }
-  fail("unknown format '" + value + "' (text or json)");
-  return false;
+  if (name == "--preview" && value == "-") {
+    fail(NO_STANDARD_STREAMS);
+    return false;
+  }
+  (name == "--assets" ? args.assets : args.preview) = value;
+  return true;
 }
 
-// Reads the options a subcommand takes (`takes`: which besides --assets) and the file names.
+// Whether the command takes the option `name` (always one with a value).
+bool takes_option(const std::string &name, int takes) {
+  return name == "--assets" || (name == "--preview" && (takes & TAKES_PREVIEW)) ||
+         (name == "--format" && (takes & TAKES_FORMAT));
+}
+
+// Reads the options a subcommand takes (`takes`: which besides --assets), each as
+// "--name value" or "--name=value", and the file names.
 bool parse_arguments(int argc, char **argv, int takes, Arguments &args) {
   bool options = true;
   for (int i = 0; i < argc; i++) {
-    std::string arg = argv[i];
-    const bool format = options && (takes & TAKES_FORMAT);
-    if (options && (arg == "--help" || arg == "-h")) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--help" || arg == "-h")) {
       args.help = true;
-    } else if (format && arg.rfind("--format=", 0) == 0) {
-      if (!set_format(arg.substr(9), args)) return false;
-    } else if (options && (arg == "--assets" || ((takes & TAKES_PREVIEW) && arg == "--preview") ||
-                           (format && arg == "--format"))) {
-      if (i + 1 == argc) {
-        fail("option '" + arg + "' needs a value");
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      const size_t equals = arg.find('=');
+      const std::string name = arg.substr(0, equals);
+      if (arg.compare(0, 2, "--") != 0 || !takes_option(name, takes)) {
+        fail("unknown option '" + name + "' (see --help)");
         return false;
       }
-      if (arg == "--format") {
-        if (!set_format(argv[++i], args)) return false;
-      } else {
-        (arg == "--assets" ? args.assets : args.preview) = argv[++i];
+      if (equals == std::string::npos && i + 1 == argc) {
+        fail("option '" + name + "' needs a value");
+        return false;
       }
-    } else if (options && arg == "--") {
-      options = false;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      fail("unknown option '" + arg + "' (see --help)");
+      if (!set_option(name, equals == std::string::npos ? argv[++i] : arg.substr(equals + 1), args))
+        return false;
+    } else if (arg == "-") {
+      fail(NO_STANDARD_STREAMS);
       return false;
     } else {
       args.files.push_back(arg);
@@ -263,10 +312,10 @@ bool write_picture(const std::string &path, int width, int height, Compose compo
 }
 
 int render_command(const Arguments &args) {
-  std::string error, bytes;
+  std::string error;
   std::unique_ptr<DecodedSheet> decoded;
   if (!load_catalogue(args.assets, error) || !load_sheet(args.assets, decoded, error) ||
-      !read_level(args.files[0], bytes, error)) {
+      !read_level(args.files[0], error)) {
     fail(error);
     return EXIT_CANNOT_RUN;
   }
@@ -282,26 +331,38 @@ int render_command(const Arguments &args) {
   return EXIT_CLEAN;
 }
 
+// The level at `file` checked, each finding printed as soon as it is known; false after
+// saying why the file could not be read.
+bool check_one_level(const std::string &file, FindingFormat format, bool &found) {
+  std::string error;
+  FILE *in = open_regular_file(file.c_str());
+  if (!in) {
+    fail(cannot_read(file, errno));
+    return false;
+  }
+  bool checked = read_level(file, error);
+  if (checked) {
+    checked = check_level(in, levelMap, [&](const Finding &finding) {
+      fputs(finding_line(file, finding, format).c_str(), stdout);
+      found = true;
+    });
+    if (!checked) error = cannot_read(file, errno);
+  }
+  fclose(in);
+  if (!checked) fail(error);
+  return checked;
+}
+
 int check_command(const Arguments &args) {
   std::string error;
   if (!load_catalogue(args.assets, error)) {
     fail(error);
     return EXIT_CANNOT_RUN;
   }
-  int status = EXIT_CLEAN;
-  for (const std::string &file : args.files) {
-    std::string bytes;
-    if (!read_level(file, bytes, error)) {
-      fail(error);
-      status = EXIT_CANNOT_RUN;
-      continue;
-    }
-    for (const Finding &finding : check_level(bytes, levelMap)) {
-      fputs(finding_line(file, finding, args.format).c_str(), stdout);
-      if (status == EXIT_CLEAN) status = EXIT_FINDINGS;
-    }
-  }
-  return status;
+  bool readAll = true, found = false;
+  for (const std::string &file : args.files)
+    if (!check_one_level(file, args.format, found)) readAll = false;
+  return !readAll ? EXIT_CANNOT_RUN : found ? EXIT_FINDINGS : EXIT_CLEAN;
 }
 
 // The catalogue and sheet of the assets folder, checked; false after saying why not.
@@ -342,29 +403,96 @@ int catalogue_command(const Arguments &args) {
   return EXIT_CLEAN;
 }
 
+// What a command writes; an existing file is only replaced by one of its own kind.
+enum OutputKind { PNG_OUTPUT, HTML_OUTPUT };
+
+// Whether the file at `path` may be replaced by a file of `kind`: it is one already, is
+// empty, or is no regular file that opens (then the writer itself decides). A level or
+// "Scenery.txt" named as the output by mistake (arguments swapped) is none of these.
+bool replaceable(const std::string &path, OutputKind kind) {
+  FILE *in = open_regular_file(path.c_str());
+  if (!in) return true;
+  char head[16];
+  const size_t got = fread(head, 1, sizeof head, in);
+  fclose(in);
+  const std::string start(head, got);
+  if (got == 0) return true;
+  if (kind == PNG_OUTPUT) return start.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+  std::string lower;
+  for (char c : start) lower += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lower.compare(0, 14, "<!doctype html") == 0 || lower.compare(0, 5, "<html") == 0;
+}
+
 // The commands: their help, the options they take besides --assets, how many files
-// they take (MANY: no upper bound), what to say when that is not met, and their work.
+// they take (MANY: no upper bound), what to say when that is not met, which of them are
+// written (from `firstOutput` on; NO_OUTPUT: none), and their work.
 const int MANY = -1;
+const int NO_OUTPUT = -1;
 struct Command {
   const char *name;
   const char *help;
   int takes;
   int leastFiles, mostFiles;
   const char *filesWanted;
+  int firstOutput;
+  OutputKind writes;
   int (*run)(const Arguments &args);
 };
 
 const Command COMMANDS[] = {
     {"render", RENDER_HELP, TAKES_PREVIEW, 2, 2,
-     "render takes a level and a picture file (see --help)", render_command},
+     "render takes a level and a picture file (see --help)", 1, PNG_OUTPUT,
+     render_command},
     {"check", CHECK_HELP, TAKES_FORMAT, 1, MANY, "check takes one or more levels (see --help)",
-     check_command},
+     NO_OUTPUT, PNG_OUTPUT, check_command},
     {"scenery", SCENERY_HELP, TAKES_FORMAT, 0, 0,
      "scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see --help)",
-     scenery_command},
+     NO_OUTPUT, PNG_OUTPUT, scenery_command},
     {"catalogue", CATALOGUE_HELP, TAKES_NOTHING_MORE, 1, 1,
-     "catalogue takes one page file to write (see --help)", catalogue_command},
+     "catalogue takes one page file to write (see --help)", 0, HTML_OUTPUT,
+     catalogue_command},
 };
+
+// Whether `a` and `b` name one file, through links of either kind; a name that
+// does not exist yet names no file that is read.
+bool same_file(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// False, after saying so, when a file the command writes is one it reads or writes
+// already: a page written over "Scenery.txt" or a picture over its level (arguments
+// swapped) would destroy the input the command has not finished reading.
+bool outputs_apart(const Command &command, const Arguments &args) {
+  if (command.firstOutput == NO_OUTPUT) return true;
+  std::vector<std::string> inputs = {asset_path(args.assets, "Scenery.txt"),
+                                     asset_path(args.assets, "gfx.png")};
+  inputs.insert(inputs.end(), args.files.begin(), args.files.begin() + command.firstOutput);
+  std::vector<std::string> outputs(args.files.begin() + command.firstOutput, args.files.end());
+  if (!args.preview.empty()) outputs.push_back(args.preview);
+  for (size_t i = 0; i < outputs.size(); i++) {
+    for (const std::string &input : inputs)
+      if (same_file(outputs[i], input)) {
+        fail("will not write '" + outputs[i] + "': it is the input '" + input +
+             "' (nothing written)");
+        return false;
+      }
+    for (size_t j = 0; j < i; j++)
+      if (outputs[i] == outputs[j] || same_file(outputs[i], outputs[j])) {
+        fail("will not write '" + outputs[i] + "': it is the output '" + outputs[j] +
+             "' too (nothing written)");
+        return false;
+      }
+    if (!replaceable(outputs[i], command.writes)) {
+      fail("will not write '" + outputs[i] + "': it holds no " +
+           (command.writes == PNG_OUTPUT ? "PNG picture" : "HTML page") +
+           ", the only kind of file " + command.name + " writes over (nothing written)");
+      return false;
+    }
+  }
+  return true;
+}
 
 // Runs `command` on the arguments that follow its name.
 int run_command(const Command &command, int argc, char **argv) {
@@ -379,14 +507,11 @@ int run_command(const Command &command, int argc, char **argv) {
     fail(command.filesWanted);
     return EXIT_CANNOT_RUN;
   }
+  if (!outputs_apart(command, args)) return EXIT_CANNOT_RUN;
   return command.run(args);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  // A picture past a file-size limit fails with its reason, as on a full disk.
-  signal(SIGXFSZ, SIG_IGN);
+int run_program(int argc, char **argv) {
   const char *command = argc > 1 ? argv[1] : "";
   for (const Command &c : COMMANDS)
     if (strcmp(command, c.name) == 0) return run_command(c, argc - 2, argv + 2);
@@ -400,5 +525,23 @@ int main(int argc, char **argv) {
   }
   fail(argc > 1 ? "unknown command '" + std::string(command) + "' (see --help)"
                 : "no command given (see --help)");
+  return EXIT_CANNOT_RUN;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // A picture past a file-size limit fails with its reason, as on a full disk.
+  signal(SIGXFSZ, SIG_IGN);
+  // Each finding leaves as one whole line when it is found, so that it stands before any
+  // later error line on a terminal or in a build log that takes both streams.
+  setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  try {
+    return run_program(argc, argv);
+  } catch (const std::bad_alloc &) {
+    fail("out of memory");
+  } catch (const std::exception &e) {
+    fail(e.what());
+  }
   return EXIT_CANNOT_RUN;
 }
