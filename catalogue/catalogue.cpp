@@ -4,8 +4,10 @@
 #include "catalogue/catalogue.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "catalogue/regular_file.h"
 
@@ -18,11 +20,30 @@ const char *const TILE_TYPE_WORDS[] = {
     "Coin",       "DangerBlock", "ExitPipe",  "Climbable",
 };
 
+const int TILE_TYPE_COUNT = sizeof TILE_TYPE_WORDS / sizeof TILE_TYPE_WORDS[0];
+
 struct ParseState {
   int currentFrame;
   bool sectionSeen;
   bool pastLastSlot;            // sections past MAX_TILE_DEFS are being skipped
+  const SceneryObserver *observer;
+  int line;                     // the number of the line being parsed
 };
+
+// Hands the message printf would make of `pattern` to the observer.
+__attribute__((format(printf, 3, 4))) void tell(const ParseState &state, bool toStandardError,
+                                                const char *pattern, ...) {
+  if (!state.observer || !state.observer->message) return;
+  va_list args, copy;
+  va_start(args, pattern);
+  va_copy(copy, args);
+  const int size = vsnprintf(nullptr, 0, pattern, copy);
+  va_end(copy);
+  std::vector<char> text(size > 0 ? size + 1 : 1, '\0');
+  if (size > 0) vsnprintf(text.data(), text.size(), pattern, args);
+  va_end(args);
+  state.observer->message({state.line, text.data(), toStandardError}, state.observer->context);
+}
 
 // Reads a decimal integer as "%d" does (leading white space, optional sign); values
 // beyond an int are clamped rather than left to undefined conversion.
@@ -44,7 +65,7 @@ SceneryLineKind start_section(ParseState &state, char *line) {
     // whole, header and attribute lines alike, so that no entry is overwritten.
     if (tileCatalogue.lastEntry == MAX_TILE_DEFS - 1) {
       if (!state.pastLastSlot)
-        fprintf(stderr, "Scenery.txt: sections past the %dth are ignored\n", MAX_TILE_DEFS);
+        tell(state, true, "Scenery.txt: sections past the %dth are ignored\n", MAX_TILE_DEFS);
       state.pastLastSlot = true;
       return SCENERY_SKIPPED_SECTION;
     }
@@ -89,14 +110,14 @@ const GeometryKey GEOMETRY_KEYS[] = {
     {"Height", &TileDef::height, &TileFrame::height},
 };
 
-SceneryLineKind set_type(const char *value) {
-  for (int type = 0; type < 8; type++) {
+SceneryLineKind set_type(const ParseState &state, const char *value) {
+  for (int type = 0; type < TILE_TYPE_COUNT; type++) {
     if (strcmp(value, TILE_TYPE_WORDS[type]) == 0) {
       current_entry().type = type;
       return SCENERY_TYPE;
     }
   }
-  printf("Found an unknown tile type in the config file: '%s'.", value);
+  tell(state, false, "Found an unknown tile type in the config file: '%s'.", value);
   return SCENERY_UNKNOWN_TYPE;
 }
 
@@ -116,7 +137,7 @@ SceneryLineKind set_attribute(const ParseState &state, char *line, char *equals)
     tileCatalogue.entryByChar[static_cast<unsigned char>(value[0])] = tileCatalogue.lastEntry;
     return SCENERY_SHORT_FORM;
   }
-  if (strcmp(key, "Type") == 0) return set_type(value);
+  if (strcmp(key, "Type") == 0) return set_type(state, value);
   for (const GeometryKey &geometry : GEOMETRY_KEYS) {
     if (strcmp(key, geometry.key) != 0) continue;
     scan_int(value, &(entry.*geometry.field));
@@ -124,7 +145,7 @@ SceneryLineKind set_attribute(const ParseState &state, char *line, char *equals)
       frame->*geometry.frameField = static_cast<int16_t>(entry.*geometry.field);
     return SCENERY_GEOMETRY;
   }
-  printf("Found an unknown tile attribute name in the config file: '%s'.", key);
+  tell(state, false, "Found an unknown tile attribute name in the config file: '%s'.", key);
   return SCENERY_UNKNOWN_KEY;
 }
 
@@ -152,33 +173,39 @@ void finish_sizes() {
   }
 }
 
-void report_bones() {
+void report_bones(const ParseState &state) {
   for (int i = 0; i < tileCatalogue.lastEntry; i++) {
     const TileDef &entry = tileCatalogue.entries[i];
     if (strcmp(entry.name, "Bones") == 0)
-      printf("Tile %s: over=%d, down=%d, width=%d, height=%d\n", entry.name, entry.over,
-             entry.down, entry.width, entry.height);
+      tell(state, false, "Tile %s: over=%d, down=%d, width=%d, height=%d\n", entry.name,
+           entry.over, entry.down, entry.width, entry.height);
   }
 }
 
 }  // namespace
 
 const char *tile_type_word(int type) {
-  const int count = sizeof TILE_TYPE_WORDS / sizeof TILE_TYPE_WORDS[0];
-  return type >= 0 && type < count ? TILE_TYPE_WORDS[type] : nullptr;
+  return type >= 0 && type < TILE_TYPE_COUNT ? TILE_TYPE_WORDS[type] : nullptr;
 }
 
-void parse_scenery(FILE *in, SceneryObserver observe, void *context) {
-  ParseState state = {0, false, false};
+void print_scenery_message(const SceneryMessage &message, void *) {
+  fputs(message.text, message.toStandardError ? stderr : stdout);
+}
+
+void parse_scenery(FILE *in, const SceneryObserver *observer) {
+  ParseState state = {0, false, false, observer, 0};
   char *line = nullptr;
   size_t capacity = 0;
-  for (int number = 1; getline(&line, &capacity, in) != -1; number++) {
+  while (getline(&line, &capacity, in) != -1) {
+    state.line++;
     SceneryLineKind kind = parse_line(state, line);
-    if (observe) observe({number, kind, line, state.currentFrame}, context);
+    if (observer && observer->line)
+      observer->line({state.line, kind, line, state.currentFrame}, observer->context);
   }
   free(line);
   finish_sizes();
-  report_bones();
+  state.line = 0;
+  report_bones(state);
 }
 
 void load_scenery() {
@@ -190,6 +217,7 @@ void load_scenery() {
     printf("No scenery.txt config file.  That's no fun\n");
     return;
   }
-  parse_scenery(in);
+  const SceneryObserver printing = {nullptr, print_scenery_message, nullptr};
+  parse_scenery(in, &printing);
   fclose(in);
 }

@@ -51,7 +51,8 @@ struct TileCatalogue {
 extern TileCatalogue tileCatalogue;
 
 // Fills `tileCatalogue` from "Scenery.txt" in the working directory, printing its
-// progress lines on standard output. Does nothing when lastEntry is already above 0.
+// progress lines and the parser's messages (print_scenery_message). Does nothing when
+// lastEntry is already above 0.
 void load_scenery();
 
 // What one line of "Scenery.txt" was to the parser.
@@ -64,8 +65,8 @@ enum SceneryLineKind {
   SCENERY_SHORT_FORM,
   SCENERY_GEOMETRY,             // "Over", "Down", "Width" or "Height"
   SCENERY_TYPE,
-  SCENERY_UNKNOWN_TYPE,         // a "Type" line with no known word: one message printed
-  SCENERY_UNKNOWN_KEY,          // an unknown key: one message printed
+  SCENERY_UNKNOWN_TYPE,         // a "Type" line with no known word: one message
+  SCENERY_UNKNOWN_KEY,          // an unknown key: one message
 };
 
 // One line as the parser has just taken it, for programs that report on the file.
@@ -77,12 +78,29 @@ struct SceneryLine {
   int frame;                    // the current frame after the line
 };
 
-// Told about every line right after the parser took it; `context` is passed through.
-typedef void (*SceneryObserver)(const SceneryLine &line, void *context);
+// A message of the parser: the text the editor prints for it, exactly (some end without
+// a line feed, so that what follows runs on), and the stream it goes to.
+struct SceneryMessage {
+  int line;                     // the line it is about; 0 for one about the whole file
+  const char *text;
+  bool toStandardError;         // else standard output
+};
+
+// Told about every line right after the parser took it (`line`), and about every
+// message the parser has for it (`message`), in the order the editor prints them;
+// either may be null. `context` is passed through.
+struct SceneryObserver {
+  void (*line)(const SceneryLine &line, void *context);
+  void (*message)(const SceneryMessage &message, void *context);
+  void *context;
+};
+
+// Prints `message` as the editor does, on its stream; a SceneryObserver's `message`.
+void print_scenery_message(const SceneryMessage &message, void *context);
 
 // The parse itself, from an open stream into `tileCatalogue`; load_scenery's steps
 // after the file has opened, up to and including the size and "Bones" passes.
-// `observe`, when not null, is told about each line as it is parsed.
-void parse_scenery(FILE *in, SceneryObserver observe = nullptr, void *context = nullptr);
+// `observer`, when not null, is told about each line and message; nothing is printed.
+void parse_scenery(FILE *in, const SceneryObserver *observer = nullptr);
 
 #endif

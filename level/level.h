@@ -62,6 +62,8 @@ int graphic_index(long long column, long long row);
 // Writes `entry` (a catalogue index or SKY_ENTRY) and its graphics into every map cell
 // the tile covers with its top-left at (x, y); cells outside the map are skipped.
 void place_tile(int x, int y, int entry);
+// The same into `map` in place of levelMap, for pictures of a map of their own.
+void place_tile(LevelMap &map, int x, int y, int entry);
 
 // One paint of `entry` (a catalogue index below MAX_TILE_DEFS, or SKY_ENTRY) with its
 // top-left at map cell (x, y): the block place_tile writes is recorded for undo (sky
@@ -96,6 +98,11 @@ int graphic_for_char(char c);
 // Replaces the map by the 30 x 17 level read from `path`. Returns false, leaving the
 // map untouched, when the file does not open or its grids cannot be allocated.
 bool load_level(const char *path);
+
+// Told each console text of the reader (load_level, graphic_for_char) in place of
+// printing it, when not null; null, as the editor leaves it, prints them on standard
+// output. Programs that report on a level in their own words point it elsewhere.
+extern void (*levelConsole)(const char *text);
 
 // Writes the map's entries to the file `path` names, replacing it whole and durably as
 // replace_file does (level/replace_file.h). Returns false with errno naming the first

@@ -8,7 +8,9 @@
 #endif
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/regular_file.h"
@@ -18,6 +20,26 @@ const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT] = {
   {START_POINT_CHAR, true, NO_FIXED_GRAPHIC}, {'u', false, 2201}, {'v', false, 2119},
   {'x', false, 2147},            {'y', true, 2113},  {'z', false, 2068},
 };
+
+void (*levelConsole)(const char *text) = nullptr;
+
+// One console text of the reader, as printf makes it.
+__attribute__((format(printf, 1, 2))) static void say(const char *pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  if (!levelConsole) {
+    vprintf(pattern, args);
+  } else {
+    va_list copy;
+    va_copy(copy, args);
+    const int size = vsnprintf(nullptr, 0, pattern, copy);
+    va_end(copy);
+    std::vector<char> text(size > 0 ? size + 1 : 1, '\0');
+    if (size > 0) vsnprintf(text.data(), text.size(), pattern, args);
+    levelConsole(text.data());
+  }
+  va_end(args);
+}
 
 const FixedLevelChar *fixed_level_char(char c) {
   for (const FixedLevelChar &fixed : FIXED_LEVEL_CHARS)
@@ -30,7 +52,7 @@ int graphic_for_char(char c) {
   if (fixed && fixed->graphic != NO_FIXED_GRAPHIC) return fixed->graphic;
   int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
   const TileDef &tile = tileCatalogue.entries[entry];
-  printf("matched tile '%c'to id %d (%s)\n", c, entry, tile.name);
+  say("matched tile '%c'to id %d (%s)\n", c, entry, tile.name);
   return graphic_index(tile.over, tile.down);
 }
 
@@ -90,12 +112,12 @@ static bool read_row(FILE *in, int r) {
 }
 
 bool load_level(const char *path) {
-  printf("Locating map '%s'\n", path);
+  say("Locating map '%s'\n", path);
   // Anything but a regular file (a folder, a device, a FIFO) counts as a file that
   // does not open, so the map in memory is kept; none of them is waited for.
   FILE *in = open_regular_file(path);
   if (!in) return false;
-  printf("Loading map...\n");
+  say("Loading map...\n");
   if (!create_level(SCREEN_COLUMNS, SCREEN_ROWS)) {
     fclose(in);
     return false;
@@ -103,7 +125,7 @@ bool load_level(const char *path) {
   int r = 0;
   while (r < SCREEN_ROWS && read_row(in, r)) r++;
   fclose(in);
-  printf("Loaded map\n");
+  say("Loaded map\n");
   return true;
 }
 

@@ -21,11 +21,15 @@ static void clip_axis(int start, int size, int mapSize, int *first, int *end) {
   *end = static_cast<int>(std::max(lo, hi));
 }
 
-BlockSpan clip_block(int x, int y, int width, int height) {
+static BlockSpan clip_block_to(const LevelMap &map, int x, int y, int width, int height) {
   BlockSpan span;
-  clip_axis(x, width, levelMap.width, &span.firstColumn, &span.endColumn);
-  clip_axis(y, height, levelMap.height, &span.firstRow, &span.endRow);
+  clip_axis(x, width, map.width, &span.firstColumn, &span.endColumn);
+  clip_axis(y, height, map.height, &span.firstRow, &span.endRow);
   return span;
+}
+
+BlockSpan clip_block(int x, int y, int width, int height) {
+  return clip_block_to(levelMap, x, y, width, height);
 }
 
 CellArea cells_inside_map(int x, int y, int width, int height) {
@@ -65,19 +69,21 @@ int graphic_index(long long column, long long row) {
 
 // Entries at or past MAX_TILE_DEFS name no catalogue slot and paint nothing, so
 // entryGrid only ever holds entries that the writer can look up.
-void place_tile(int x, int y, int entry) {
-  if (!levelMap.graphicGrid || entry >= MAX_TILE_DEFS) return;
+void place_tile(LevelMap &map, int x, int y, int entry) {
+  if (!map.graphicGrid || entry >= MAX_TILE_DEFS) return;
   const TileDef &tile = tile_for_entry(entry);
-  BlockSpan span = clip_block(x, y, tile.width, tile.height);
+  BlockSpan span = clip_block_to(map, x, y, tile.width, tile.height);
   for (int i = span.firstRow; i < span.endRow; i++) {
     for (int j = span.firstColumn; j < span.endColumn; j++) {
-      int cell = (y + i) * levelMap.width + (x + j);
-      levelMap.entryGrid[cell] = entry;
-      levelMap.graphicGrid[cell] = graphic_index(static_cast<long long>(tile.over) + j,
-                                                 static_cast<long long>(tile.down) + i);
+      int cell = (y + i) * map.width + (x + j);
+      map.entryGrid[cell] = entry;
+      map.graphicGrid[cell] = graphic_index(static_cast<long long>(tile.over) + j,
+                                            static_cast<long long>(tile.down) + i);
     }
   }
 }
+
+void place_tile(int x, int y, int entry) { place_tile(levelMap, x, y, entry); }
 
 CellArea paint_tile(int x, int y, int entry) {
   const TileDef &tile = tile_for_entry(entry);

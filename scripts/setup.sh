@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 JOBS=${JOBS:-$(nproc)}
 
-# The build needs the first five; the tests the rest (dpkg-dev and file for the package,
+# The build needs the first six; the tests the rest (dpkg-dev and file for the package,
 # strace to see what a save asks of the disk).
-required=(cmake g++ make libfltk1.3-dev libpng-dev
+required=(cmake g++ make libfltk1.3-dev libpng-dev nlohmann-json3-dev
           libgtest-dev libx11-dev xvfb xdotool x11-apps dpkg-dev file strace "$@")
 # The lints of the desktop entry, the manual pages and the package, and what the test
 # command adds in TARNBY_TEST_PACKAGES (the browser that shows the catalogue page): their

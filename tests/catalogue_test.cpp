@@ -11,18 +11,15 @@
 #include <cstring>
 #include <string>
 
-#include "tests/test_files.h"
+#include "tests/level_test_support.h"
 
 namespace {
 
-// Parses `text` into a fresh catalogue and returns what it printed.
+// Parses `text` into a fresh catalogue and returns what the editor prints for it.
 std::string parse(const std::string &text) {
   memset(&tileCatalogue, 0, sizeof tileCatalogue);
   FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-  testing::internal::CaptureStdout();
-  parse_scenery(in);
-  fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = parse_scenery_console(in);
   fclose(in);
   return out;
 }
@@ -58,6 +55,43 @@ const ConsoleCase CONSOLE_CASES[] = {
 TEST(CatalogueConsole, PrintsExactlyTheMessages) {
   for (const ConsoleCase &c : CONSOLE_CASES)
     EXPECT_EQ(parse(c.text), c.expected) << c.description;
+}
+
+// The observer is told each message with its line and stream, in the order the editor
+// prints them, and after each message the line it belongs to; the parser prints nothing.
+TEST(CatalogueConsole, MessagesAsValues) {
+  std::string text = "[Bones]\nColour = red\nType = Stone\n";
+  for (int i = 1; i < MAX_TILE_DEFS + 2; i++) text += "[T" + std::to_string(i) + "]\n";
+  memset(&tileCatalogue, 0, sizeof tileCatalogue);
+  FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+  std::vector<std::string> told;
+  const SceneryObserver observer = {
+      [](const SceneryLine &line, void *context) {
+        if (line.kind != SCENERY_SECTION)
+          static_cast<std::vector<std::string> *>(context)->push_back("line " + std::to_string(line.number));
+      },
+      [](const SceneryMessage &message, void *context) {
+        static_cast<std::vector<std::string> *>(context)->push_back(
+            std::to_string(message.line) + (message.toStandardError ? " err " : " out ") + message.text);
+      },
+      &told};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  parse_scenery(in, &observer);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  fclose(in);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "2 out Found an unknown tile attribute name in the config file: 'Colour'.",
+                      "line 2",
+                      "3 out Found an unknown tile type in the config file: 'Stone'.",
+                      "line 3",
+                      "259 err Scenery.txt: sections past the 256th are ignored\n",
+                      "line 259",
+                      "line 260",
+                      "0 out Tile Bones: over=0, down=0, width=1, height=1\n",
+                  }));
 }
 
 // What the lines do to the entries.

@@ -15,7 +15,7 @@
 
 #include "catalogue/catalogue.h"
 #include "level/level.h"
-#include "tests/test_files.h"
+#include "tests/level_test_support.h"
 #include "views/compose.h"
 
 namespace {
@@ -49,9 +49,7 @@ const std::string &scenery_console() {
   static std::string *console = [] {
     FILE *in = fopen(source_path("demo/Scenery.txt").c_str(), "r");
     EXPECT_NE(in, nullptr);
-    testing::internal::CaptureStdout();
-    if (in) parse_scenery(in);
-    auto text = new std::string(testing::internal::GetCapturedStdout());
+    auto text = new std::string(in ? parse_scenery_console(in) : "");
     if (in) fclose(in);
     return text;
   }();

@@ -17,6 +17,20 @@
 #include "level/level.h"
 #include "tests/test_files.h"
 
+// Parses `in` into tileCatalogue with the editor's parser; returns the messages the
+// editor prints on standard output for it, run together as its console shows them.
+inline std::string parse_scenery_console(FILE *in) {
+  std::string console;
+  const SceneryObserver observer = {
+      nullptr,
+      [](const SceneryMessage &message, void *context) {
+        if (!message.toStandardError) *static_cast<std::string *>(context) += message.text;
+      },
+      &console};
+  parse_scenery(in, &observer);
+  return console;
+}
+
 struct TestTile {
   const char *name;
   char shortForm;               // also claimed in entryByChar, NUL included

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/level_tool_support.h"
+#include "tools/level_tool/level_check.h"
 
 namespace {
 
@@ -178,6 +179,15 @@ TEST(LevelToolCheck, FilesThatCannotBeRead) {
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
     EXPECT_EQ(run.status, c.status) << "case: " << c.description;
   }
+}
+
+// Every code of the level checks' table is listed in the help.
+TEST(LevelToolCheck, HelpListsEveryCode) {
+  TestFolder scratch;
+  ToolRun help = run_tool(scratch.path, "check --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char *code : LEVEL_FINDING_CODES)
+    EXPECT_NE(help.out.find(std::string("\n  ") + code + "\n"), std::string::npos) << code;
 }
 
 // `check --format=json` gives the same findings as its text form, as JSON objects.

@@ -3,7 +3,11 @@
 // compared, one fixture a finding.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+
 #include "tests/level_tool_support.h"
+#include "tools/level_tool/scenery_check.h"
 
 namespace {
 
@@ -194,7 +198,7 @@ TEST(LevelToolScenery, JsonOfAnyBytes) {
   ToolRun json = run_tool(folder, "scenery --format json");
   EXPECT_EQ(json.out,
             "{\"file\":\"Scenery.txt\",\"line\":13,\"column\":1,\"code\":\"no-character\","
-            "\"message\":\"tile 'Caf\\u00e9 \\\"\\\\\\t\xc3\xa9' has no character; the editor "
+            "\"message\":\"tile 'Caf\xc3\xa9 \\\"\\\\\\t\xc3\xa9' has no character; the editor "
             "saves its cells as zero bytes, which level files read as tile 'Sky'\"}\n");
   EXPECT_EQ(json.status, 1);
 }
@@ -252,20 +256,17 @@ TEST(LevelToolScenery, WhatCannotBeRead) {
   }
 }
 
-// Every code the commands print is listed in their help.
+// Every code of the scenery checks' table is listed in the help, and every case's code
+// is one of the table.
 TEST(LevelToolScenery, HelpListsEveryCode) {
   TestFolder scratch;
   ToolRun help = run_tool(scratch.path, "scenery --help");
   EXPECT_EQ(help.status, 0);
+  const std::set<std::string> codes(std::begin(SCENERY_FINDING_CODES), std::end(SCENERY_FINDING_CODES));
+  for (const std::string &code : codes)
+    EXPECT_NE(help.out.find("\n  " + code + "\n"), std::string::npos) << code;
   for (const SceneryCase &c : CASES)
-    for (const Expected &f : c.findings)
-      EXPECT_NE(help.out.find(std::string("\n  ") + f.code + "\n"), std::string::npos) << f.code;
-  ToolRun checkHelp = run_tool(scratch.path, "check --help");
-  for (const char *code : {"unclaimed-character", "unclaimed-fixed-graphic", "zero-byte",
-                           "carriage-return-cell", "carriage-return-ignored",
-                           "carriage-return-line-end", "past-last-column", "past-last-line",
-                           "incomplete-tile", "no-start-point", "another-start-point"})
-    EXPECT_NE(checkHelp.out.find(std::string("\n  ") + code + "\n"), std::string::npos) << code;
+    for (const Expected &f : c.findings) EXPECT_EQ(codes.count(f.code), 1u) << f.code;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The level tool's text forms on their own: JSON strings, HTML text and base64, for
+// The level tool's text forms on their own: UTF-8 for JSON, HTML text, terminal text
+// and base64, for
 // inputs that come from files nobody checked (control bytes, quotes, broken UTF-8).
 #include <gtest/gtest.h>
 
@@ -11,43 +12,42 @@ namespace {
 struct TextCase {
   const char *description;
   std::string in;
-  std::string json;             // json_string(in)
+  std::string utf8;             // utf8_text(in)
   std::string html;             // html_text(in)
 };
 
 const TextCase TEXT_CASES[] = {
-    {"plain text", "Rope bridge", "\"Rope bridge\"", "Rope bridge"},
-    {"the empty text", "", "\"\"", ""},
-    {"quotes and backslash", "a\"b'c\\d", "\"a\\\"b'c\\\\d\"", "a&quot;b&#39;c\\d"},
-    {"markup", "<b>&amp;</b>", "\"<b>&amp;</b>\"", "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
-    {"short escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\"",
-     "\xEF\xBF\xBD\xEF\xBF\xBD\n\xEF\xBF\xBD\t"},
-    {"other control bytes and DEL", std::string("\0\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\"",
-     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"plain text", "Rope bridge", "Rope bridge", "Rope bridge"},
+    {"the empty text", "", "", ""},
+    {"quotes and backslash", "a\"b'c\\d", "a\"b'c\\d", "a&quot;b&#39;c\\d"},
+    {"markup", "<b>&amp;</b>", "<b>&amp;</b>", "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
+    {"short escapes", "\b\f\n\r\t", "\b\f\n\r\t", "\xEF\xBF\xBD\xEF\xBF\xBD\n\xEF\xBF\xBD\t"},
+    {"other control bytes and DEL", std::string("\0\x01\x1f\x7f", 4),
+     std::string("\0\x01\x1f\x7f", 4), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
 
     // Well-formed UTF-8 passes through, two to four bytes long.
-    {"UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\xB3", "\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\xB3\"",
+    {"UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\xB3", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\xB3",
      "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\xB3"},
-    {"the last code point", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\"", "\xF4\x8F\xBF\xBF"},
+    {"the last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
 
     // Any other byte above 127 is read as its Latin-1 character.
-    {"a Latin-1 byte", "Caf\xE9", "\"Caf\\u00e9\"", "Caf\xC3\xA9"},
-    {"a lone continuation byte", "\x80", "\"\\u0080\"", "\xC2\x80"},
-    {"a sequence cut short at the end", "\xE2\x82", "\"\\u00e2\\u0082\"", "\xC3\xA2\xC2\x82"},
-    {"a sequence cut short by ASCII", "\xC3" "A", "\"\\u00c3A\"", "\xC3\x83" "A"},
-    {"an overlong form", "\xC0\xAF", "\"\\u00c0\\u00af\"", "\xC3\x80\xC2\xAF"},
-    {"an overlong three-byte form", "\xE0\x80\xAF", "\"\\u00e0\\u0080\\u00af\"",
+    {"a Latin-1 byte", "Caf\xE9", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+    {"a lone continuation byte", "\x80", "\xC2\x80", "\xC2\x80"},
+    {"a sequence cut short at the end", "\xE2\x82", "\xC3\xA2\xC2\x82", "\xC3\xA2\xC2\x82"},
+    {"a sequence cut short by ASCII", "\xC3" "A", "\xC3\x83" "A", "\xC3\x83" "A"},
+    {"an overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF", "\xC3\x80\xC2\xAF"},
+    {"an overlong three-byte form", "\xE0\x80\xAF", "\xC3\xA0\xC2\x80\xC2\xAF",
      "\xC3\xA0\xC2\x80\xC2\xAF"},
-    {"a surrogate", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\"", "\xC3\xAD\xC2\xA0\xC2\x80"},
-    {"above U+10FFFF", "\xF4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\"",
+    {"a surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80",
      "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
-    {"0xFF", "\xFF", "\"\\u00ff\"", "\xC3\xBF"},
+    {"0xFF", "\xFF", "\xC3\xBF", "\xC3\xBF"},
 };
 
-// Each input gives exactly its JSON string and its HTML text.
-TEST(LevelToolText, JsonAndHtml) {
+// Each input gives exactly its UTF-8 text and its HTML text.
+TEST(LevelToolText, Utf8AndHtml) {
   for (const TextCase &c : TEXT_CASES) {
-    EXPECT_EQ(json_string(c.in), c.json) << "case: " << c.description;
+    EXPECT_EQ(utf8_text(c.in), c.utf8) << "case: " << c.description;
     EXPECT_EQ(html_text(c.in), c.html) << "case: " << c.description;
   }
 }

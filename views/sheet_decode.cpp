@@ -121,9 +121,14 @@ bool decode(PngRead &read) {
   return true;
 }
 
+// libpng's own handlers print each complaint on standard error; a decode that fails
+// gives null, and its callers say why in their own words.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
 // Sets up `read` for a decode; false when libpng cannot be set up.
 bool start_read(PngRead &read) {
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   if (!read.png) return false;
   // What a compressed text chunk may unpack to, like what it may hold.
   png_set_chunk_malloc_max(read.png, TEXT_CHUNK_MAX);

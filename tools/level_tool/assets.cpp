@@ -1,5 +1,5 @@
-// Loading for the level tool: each step is the editor's own code, run with standard
-// output silenced, and each failure turned into one sentence naming the file.
+// Loading for the level tool: each step is the editor's own code, its console lines
+// not printed, and each failure turned into one sentence naming the file.
 #include "tools/level_tool/assets.h"
 
 #include <cerrno>
@@ -8,7 +8,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/regular_file.h"
 #include "level/level.h"
-#include "tools/level_tool/silenced.h"
 #include "views/sheet_decode.h"
 
 std::string asset_path(const std::string &folder, const char *name) {
@@ -27,7 +26,7 @@ bool load_catalogue(const std::string &folder, std::string &error) {
     error = cannot_read(path, errno);
     return false;
   }
-  silenced(1, [in] { parse_scenery(in); });
+  parse_scenery(in);
   fclose(in);
   return true;
 }
@@ -41,20 +40,16 @@ bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,
     return false;
   }
   fclose(probe);
-  // The reason is said once below, in place of the decoder's own lines.
-  silenced(2, [&] { sheet = decode_sheet(path.c_str()); });
+  sheet = decode_sheet(path.c_str());
   if (sheet_view(sheet.get()).pixels) return true;
   error = "cannot read '" + path + "': not a PNG picture the editor can use";
   return false;
 }
 
 bool read_level(const std::string &path, std::string &error) {
-  int cause = 0;
-  bool read = silenced(1, [&] {
-    bool opened = load_level(path.c_str());
-    cause = errno;
-    return opened;
-  });
-  if (!read) error = cannot_read(path, cause);
-  return read;
+  // The tool's standard output carries findings only.
+  levelConsole = [](const char *) {};
+  if (load_level(path.c_str())) return true;
+  error = cannot_read(path, errno);
+  return false;
 }

@@ -50,18 +50,20 @@ bool palette_picture(const SheetImage &sheet, const TileDef &tile, std::string &
   return picture_tag("palette", rgb, w, h, "palette button", cell);
 }
 
-// The tile painted at the top-left of a map just its size (one game screen at most) and
-// drawn by the editor view.
+// The tile painted at the top-left of a map of the page's own, just its size (one game
+// screen at most), and drawn by the editor view.
 bool view_picture(const SheetImage &sheet, int entry, std::string &cell) {
   const TileDef &tile = tileCatalogue.entries[entry];
   const int columns = std::min(tile.width, SCREEN_COLUMNS), rows = std::min(tile.height, SCREEN_ROWS);
-  if (columns < 1 || rows < 1 || !create_level(columns, rows)) {
+  if (columns < 1 || rows < 1) {
     cell = "<span class=\"note\">paints nothing</span>";
     return true;
   }
-  place_tile(0, 0, entry);
+  std::vector<int> graphics(columns * rows), entries(columns * rows);
+  LevelMap map = {columns, rows, 0, 0, graphics.data(), entries.data()};
+  place_tile(map, 0, 0, entry);
   std::vector<unsigned char> view(VIEW_WIDTH * VIEW_HEIGHT * 3);
-  compose_view(sheet, levelMap, view.data());
+  compose_view(sheet, map, view.data());
   const int w = columns * CELL_PIXELS, h = rows * CELL_PIXELS;
   std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; y++)

@@ -10,8 +10,8 @@
 
 // The page for `tileCatalogue` as check_scenery left it with `report`, its pictures
 // composed from `sheet` by the editor's own composition and inlined as PNG data, so the
-// page needs no other file, no network and no script. Uses levelMap to paint each tile.
-// Returns false when a picture could not be encoded.
+// page needs no other file, no network and no script; each tile is painted into a map
+// of the page's own. Returns false when a picture could not be encoded.
 bool catalogue_page(const SceneryReport &report, const SheetImage &sheet, std::string &html);
 
 #endif

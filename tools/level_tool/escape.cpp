@@ -34,26 +34,6 @@ std::string latin1_as_utf8(unsigned char c) {
   return {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
 }
 
-std::string hex_escape(unsigned char c) {
-  char text[8];
-  snprintf(text, sizeof text, "\\u%04x", c);
-  return text;
-}
-
-// The JSON form of one ASCII byte.
-std::string json_ascii(unsigned char c) {
-  switch (c) {
-  case '"': return "\\\"";
-  case '\\': return "\\\\";
-  case '\b': return "\\b";
-  case '\f': return "\\f";
-  case '\n': return "\\n";
-  case '\r': return "\\r";
-  case '\t': return "\\t";
-  default: return c < 0x20 ? hex_escape(c) : std::string(1, static_cast<char>(c));
-  }
-}
-
 // The HTML form of one ASCII byte.
 std::string html_ascii(unsigned char c) {
   switch (c) {
@@ -88,8 +68,9 @@ std::string convert(const std::string &bytes, Ascii ascii, Latin1 latin1) {
 
 }  // namespace
 
-std::string json_string(const std::string &bytes) {
-  return "\"" + convert(bytes, json_ascii, hex_escape) + "\"";
+std::string utf8_text(const std::string &bytes) {
+  return convert(bytes, [](unsigned char c) { return std::string(1, static_cast<char>(c)); },
+                 latin1_as_utf8);
 }
 
 std::string html_text(const std::string &bytes) {

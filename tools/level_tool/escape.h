@@ -1,20 +1,20 @@
-// The text forms the level tool writes besides plain lines: JSON strings for machines,
-// HTML text for the catalogue page, and base64 for the pictures inlined in that page.
+// The text forms the level tool writes besides plain lines: UTF-8 for the JSON library,
+// HTML text for the catalogue page, base64 for the pictures inlined in that page, and
+// text a terminal may be sent.
 // The bytes come from files we do not control, so every form is valid for any input.
 #ifndef TARNBY_LEVEL_TOOL_ESCAPE_H
 #define TARNBY_LEVEL_TOOL_ESCAPE_H
 
 #include <string>
 
-// `bytes` as a JSON string, quotes included. Well-formed UTF-8 passes through; a byte
-// that starts no well-formed sequence is taken as the Latin-1 character of its code
-// (0xE9 gives "\u00e9"), so the result is always valid JSON and loses no byte.
-// Control characters are escaped (\n, \t, ... or \u00XX), as are '"' and '\'.
-std::string json_string(const std::string &bytes);
+// `bytes` as well-formed UTF-8: well-formed sequences pass through; a byte that starts
+// no well-formed sequence is taken as the Latin-1 character of its code (0xE9 gives
+// U+00E9), so that no byte is lost and JSON, which needs UTF-8, can carry any name.
+std::string utf8_text(const std::string &bytes);
 
 // `bytes` as HTML text: '&', '<', '>', '"' and '\'' as character references, control
 // characters other than tab and line feed as U+FFFD, bytes outside well-formed UTF-8
-// as their Latin-1 characters, as json_string reads them.
+// as their Latin-1 characters, as utf8_text reads them.
 std::string html_text(const std::string &bytes);
 
 // `bytes` as a terminal may show them: control characters (C0, DEL, and C1 both as raw

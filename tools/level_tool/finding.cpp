@@ -1,9 +1,11 @@
-// The printed forms of a finding. JSON goes through json_string, never pasted text:
-// messages quote file bytes (tile names, characters) that may be anything.
+// The printed forms of a finding. JSON is written by nlohmann's library, never pasted
+// text: messages quote file bytes (tile names, characters) that may be anything.
 #include "tools/level_tool/finding.h"
 
 #include <algorithm>
 #include <cstdarg>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/level_tool/escape.h"
 
@@ -11,9 +13,13 @@ std::string finding_line(const std::string &file, const Finding &finding, Findin
   const std::string line = std::to_string(finding.line), column = std::to_string(finding.column);
   if (format == FINDINGS_TEXT)
     return terminal_text(file + ":" + line + ":" + column + ": " + finding.message) + "\n";
-  return "{\"file\":" + json_string(file) + ",\"line\":" + line + ",\"column\":" + column +
-         ",\"code\":" + json_string(finding.code) + ",\"message\":" + json_string(finding.message) +
-         "}\n";
+  nlohmann::ordered_json object;
+  object["file"] = utf8_text(file);
+  object["line"] = finding.line;
+  object["column"] = finding.column;
+  object["code"] = finding.code;
+  object["message"] = utf8_text(finding.message);
+  return object.dump() + "\n";
 }
 
 bool finding_before(const Finding &a, const Finding &b) {

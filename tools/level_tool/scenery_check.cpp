@@ -3,8 +3,6 @@
 // about tiles (characters, graphics, sizes) from the catalogue it made.
 #include "tools/level_tool/scenery_check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +11,6 @@
 #include "catalogue/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
-#include "tools/level_tool/silenced.h"
 
 namespace {
 
@@ -23,26 +20,15 @@ const int CHECKED_CELLS_MAX = PALETTE_CELLS_MAX;
 
 struct Reading {
   SceneryReport &report;
-  int console;                  // the file the parser's console lines go to
-  off_t printed;                // how much of it earlier lines printed
+  std::string printed;          // what the editor prints for the line being parsed
   std::vector<int> shortFormLines;  // by entry, the line that gave its short form; 0 for none
   std::vector<int> attributeLines;  // by entry, how many known attribute lines it has
   int skippedSections, firstSkippedLine;
 };
 
-void add(SceneryReport &report, int entry, int line, const char *code, const std::string &message) {
-  report.findings.push_back({{line, 1, code, message}, entry});
-}
-
-// What the parser printed for the line it has just taken.
-std::string console_text(Reading &reading) {
-  fflush(stdout);
-  off_t end = lseek(reading.console, 0, SEEK_END);
-  std::string text(end > reading.printed ? end - reading.printed : 0, '\0');
-  if (!text.empty() && pread(reading.console, &text[0], text.size(), reading.printed) < 0)
-    text.clear();
-  reading.printed = end;
-  return text;
+void add(SceneryReport &report, int entry, int line, SceneryFindingKind kind,
+         const std::string &message) {
+  report.findings.push_back({{line, 1, SCENERY_FINDING_CODES[kind], message}, entry});
 }
 
 // Makes room for what is noted about `entry`; lines before the first header belong to
@@ -59,15 +45,22 @@ void note_section(Reading &reading, const SceneryLine &line, int entry) {
   // The parser has cut the header at its "]", so what follows "[" is the whole name.
   size_t written = strlen(line.text + 1), kept = strlen(tileCatalogue.entries[entry].name);
   if (written > kept)
-    add(reading.report, entry, line.number, "name-cut",
+    add(reading.report, entry, line.number, NAME_CUT,
         format_text("section name of %zu characters; the editor keeps its first %zu: '%s'",
                     written, kept, tileCatalogue.entries[entry].name));
+}
+
+// The editor's console lines of a line, as findings quote them; its standard error
+// line (sections skipped) is a finding of its own.
+void note_message(const SceneryMessage &message, void *context) {
+  if (!message.toStandardError) static_cast<Reading *>(context)->printed += message.text;
 }
 
 void note_line(const SceneryLine &line, void *context) {
   Reading &reading = *static_cast<Reading *>(context);
   const int entry = tileCatalogue.lastEntry;
-  std::string printed = console_text(reading);
+  const std::string printed = reading.printed;
+  reading.printed.clear();
   make_room(reading, entry);
   switch (line.kind) {
   case SCENERY_SECTION:
@@ -78,7 +71,7 @@ void note_line(const SceneryLine &line, void *context) {
     break;
   case SCENERY_FRAME:
     if (line.frame > MAX_TILE_FRAMES)
-      add(reading.report, entry, line.number, "frame-past-last",
+      add(reading.report, entry, line.number, FRAME_PAST_LAST,
           format_text("frame %d is past the %d frames the editor keeps; the lines under it set "
                       "the tile's own values only",
                       line.frame, MAX_TILE_FRAMES));
@@ -92,12 +85,12 @@ void note_line(const SceneryLine &line, void *context) {
     reading.attributeLines[entry]++;
     break;
   case SCENERY_UNKNOWN_TYPE:
-    add(reading.report, entry, line.number, "unknown-type",
+    add(reading.report, entry, line.number, UNKNOWN_TYPE,
         "the editor prints \"" + printed + "\" at start-up and keeps type " +
             tile_type_word(tileCatalogue.entries[entry].type));
     break;
   case SCENERY_UNKNOWN_KEY:
-    add(reading.report, entry, line.number, "unknown-attribute",
+    add(reading.report, entry, line.number, UNKNOWN_ATTRIBUTE,
         "the editor prints \"" + printed + "\" at start-up and ignores the line");
     break;
   case SCENERY_IGNORED:
@@ -106,25 +99,15 @@ void note_line(const SceneryLine &line, void *context) {
   }
 }
 
-// Runs the editor's parser over `in`, its console lines into a temporary file that
-// note_line reads line by line, its standard error (the skipped-sections line) silenced.
-bool parse_noting_lines(FILE *in, Reading &reading, std::string &error) {
-  FILE *console = tmpfile();
-  if (!console) {
-    error = std::string("cannot make a temporary file: ") + strerror(errno);
-    return false;
-  }
-  reading.console = fileno(console);
-  silenced(2, [&] {
-    redirected(1, reading.console, [&] { parse_scenery(in, note_line, &reading); });
-  });
-  fclose(console);
+// Runs the editor's parser over `in`, noting each line and its messages.
+void parse_noting_lines(FILE *in, Reading &reading) {
+  const SceneryObserver observer = {note_line, note_message, &reading};
+  parse_scenery(in, &observer);
   if (reading.skippedSections > 0)
-    add(reading.report, -1, reading.firstSkippedLine, "sections-past-last",
+    add(reading.report, -1, reading.firstSkippedLine, SECTIONS_PAST_LAST,
         format_text("%d section%s past the %dth; the editor skips %s whole",
                     reading.skippedSections, reading.skippedSections == 1 ? "" : "s",
                     MAX_TILE_DEFS, reading.skippedSections == 1 ? "it" : "them"));
-  return true;
 }
 
 std::string tile_name(int entry) {
@@ -144,7 +127,7 @@ void check_character(Reading &reading, int entry) {
   const int line = character_line(reading, entry);
   SceneryReport &report = reading.report;
   if (c == 0) {
-    add(report, entry, line, "no-character",
+    add(report, entry, line, NO_CHARACTER,
         tile_name(entry) + " has no character; the editor saves its cells as zero bytes" +
             (owner == entry ? "" : ", which level files read as " + tile_name(owner)));
     return;
@@ -154,13 +137,13 @@ void check_character(Reading &reading, int entry) {
     // The start point's section is what "Start" paints; reading it back as an empty cell
     // is what a start point is.
     if (c != START_POINT_CHAR)
-      add(report, entry, line, "empty-character",
+      add(report, entry, line, EMPTY_CHARACTER,
           byte_name(c) + " is read as an empty cell by the editor; cells painted with " +
               tile_name(entry) + " become the empty tile after Save and Open");
     return;
   }
   if (fixed && graphic_index(tile.over, tile.down) != fixed->graphic)
-    add(report, entry, line, "fixed-graphic-character",
+    add(report, entry, line, FIXED_GRAPHIC_CHARACTER,
         byte_name(c) +
             format_text(" always shows the game's graphic at sheet column %d, row %d in level "
                         "files; cells painted with ",
@@ -170,7 +153,7 @@ void check_character(Reading &reading, int entry) {
                         tile.down));
   if (owner != entry) {
     std::string ownerName = format_text("section '%s'", tileCatalogue.entries[owner].name);
-    add(report, entry, line, "duplicate-character",
+    add(report, entry, line, DUPLICATE_CHARACTER,
         byte_name(c) + " also stands for " + ownerName +
             format_text(" (line %d), which level files read it as; cells painted with ",
                         character_line(reading, owner)) +
@@ -182,11 +165,11 @@ void check_size(SceneryReport &report, int entry) {
   const TileDef &tile = tileCatalogue.entries[entry];
   const int line = report.sectionLines[entry];
   if (tile.width < 1 || tile.height < 1)
-    add(report, entry, line, "size-paints-nothing",
+    add(report, entry, line, SIZE_PAINTS_NOTHING,
         tile_name(entry) + format_text(" is %d x %d cells; painting it changes no cell",
                                        tile.width, tile.height));
   else if (tile.width > PALETTE_CELLS_MAX || tile.height > PALETTE_CELLS_MAX)
-    add(report, entry, line, "size-capped",
+    add(report, entry, line, SIZE_CAPPED,
         tile_name(entry) +
             format_text(" is %d x %d cells; its palette button shows only %d x %d of them",
                         tile.width, tile.height, palette_cells(tile.width),
@@ -215,7 +198,7 @@ void check_graphics(SceneryReport &report, const SheetImage &sheet, int entry) {
                                   outside == 1 ? "lies" : "lie");
   if (outside == w * h) which = w * h == 1 ? "its cell lies" : "all its cells lie";
   if (outside > 0)
-    add(report, entry, line, "outside-sheet",
+    add(report, entry, line, OUTSIDE_SHEET,
         tile_name(entry) +
             format_text(": %s outside \"gfx.png\" (%d x %d pixels), the first at sheet column "
                         "%d, row %d; the editor paints %s (%d, %d, %d) there",
@@ -223,13 +206,13 @@ void check_graphics(SceneryReport &report, const SheetImage &sheet, int entry) {
                         firstOutside / SHEET_COLUMNS, outside == 1 ? "it" : "them",
                         OUTSIDE_SHEET_COLOUR.r, OUTSIDE_SHEET_COLOUR.g, OUTSIDE_SHEET_COLOUR.b));
   if (transparent == w * h)
-    add(report, entry, line, "transparent-tile",
+    add(report, entry, line, TRANSPARENT_TILE,
         tile_name(entry) +
             format_text(": every block of it in \"gfx.png\" is wholly transparent; the editor "
                         "paints it as plain backdrop (%d, %d, %d), the palette as sky",
                         BACKDROP_COLOUR.r, BACKDROP_COLOUR.g, BACKDROP_COLOUR.b));
   if (hidden > 0)
-    add(report, entry, line, "top-left-graphic",
+    add(report, entry, line, TOP_LEFT_GRAPHIC,
         tile_name(entry) +
             format_text(": the editor view draws sheet column 0, row 0 as the empty graphic "
                         "(column %d, row %d), so that cell of it shows empty",
@@ -244,7 +227,7 @@ void check_last_section(Reading &reading) {
   std::string reads;
   if (c != 0 && tileCatalogue.entryByChar[c] == last)
     reads = "; level files still read " + byte_name(c) + " as it";
-  add(reading.report, last, reading.report.sectionLines[last], "last-section",
+  add(reading.report, last, reading.report.sectionLines[last], LAST_SECTION,
       format_text("section '%s' is the last the editor reads, which is never a usable tile: "
                   "the palette has no button for it%s",
                   tileCatalogue.entries[last].name, reads.c_str()));
@@ -254,7 +237,7 @@ void check_start_point(SceneryReport &report) {
   const unsigned char start = START_POINT_CHAR;
   if (tileCatalogue.entryByChar[start] != 0 || tileCatalogue.entries[0].shortForm == START_POINT_CHAR)
     return;
-  add(report, -1, 1, "no-start-section",
+  add(report, -1, 1, NO_START_SECTION,
       format_text("no section gives the start point '%c'; the palette's \"Start\" button "
                   "paints the empty tile",
                   START_POINT_CHAR));
@@ -271,10 +254,9 @@ bool check_scenery(const std::string &folder, const SheetImage &sheet, SceneryRe
     error = cannot_read(report.path, errno);
     return false;
   }
-  Reading reading = {report, -1, 0, {}, {}, 0, 0};
-  bool parsed = parse_noting_lines(in, reading, error);
+  Reading reading = {report, "", {}, {}, 0, 0};
+  parse_noting_lines(in, reading);
   fclose(in);
-  if (!parsed) return false;
   make_room(reading, tileCatalogue.lastEntry);
   check_start_point(report);
   for (int entry = 0; entry < tileCatalogue.lastEntry; entry++) {

@@ -10,6 +10,20 @@
 #include "tools/level_tool/finding.h"
 #include "views/compose.h"
 
+// The codes of scenery's findings, one a kind; the help lists every one.
+enum SceneryFindingKind {
+  DUPLICATE_CHARACTER, NO_CHARACTER, EMPTY_CHARACTER, FIXED_GRAPHIC_CHARACTER, NO_START_SECTION,
+  OUTSIDE_SHEET, TRANSPARENT_TILE, TOP_LEFT_GRAPHIC, SIZE_PAINTS_NOTHING,
+  SIZE_CAPPED, UNKNOWN_TYPE, UNKNOWN_ATTRIBUTE, NAME_CUT, FRAME_PAST_LAST, SECTIONS_PAST_LAST,
+  LAST_SECTION, SCENERY_FINDING_KINDS
+};
+inline constexpr const char *SCENERY_FINDING_CODES[SCENERY_FINDING_KINDS] = {
+    "duplicate-character", "no-character",      "empty-character",   "fixed-graphic-character",
+    "no-start-section",    "outside-sheet",     "transparent-tile",  "top-left-graphic",
+    "size-paints-nothing", "size-capped",       "unknown-type",      "unknown-attribute",
+    "name-cut",            "frame-past-last",   "sections-past-last", "last-section",
+};
+
 struct SceneryFinding {
   Finding finding;
   int entry;                    // the catalogue entry it is about; -1 for the file as a whole
@@ -22,7 +36,7 @@ struct SceneryReport {
 };
 
 // Fills `tileCatalogue` from the folder's "Scenery.txt" with the editor's parser (its
-// console lines kept for the findings, not printed) and judges the result against
+// messages taken for the findings, not printed) and judges the result against
 // `sheet`, the decoded "gfx.png". Returns false with the reason in `error` when the file
 // does not open; the catalogue must be empty before the call.
 bool check_scenery(const std::string &folder, const SheetImage &sheet, SceneryReport &report,
