@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "level/level.h"
+#include "level/replace_file.h"
 #include "views/views.h"
 
 char levelPath[LEVEL_PATH_SIZE];
@@ -76,7 +77,7 @@ static bool save_level_to(const char *path) {
   if (save_level(path)) return true;
   flush_console();
   fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.", path,
-           strerror(errno));
+           save_error_text(errno));
   return false;
 }
 

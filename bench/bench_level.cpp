@@ -39,8 +39,8 @@ static std::vector<char> read_file(const char *path) {
 }
 
 // What a save cannot beat: the bytes save_level wrote, written durably and nothing else
-// (one write into a new file in the same folder, fsync, rename over the target, fsync
-// of the folder).
+// that its guarantees need: one write into a new unnamed file in the same folder, fsync,
+// a link under a name of its own, a rename over the target, fsync of the folder.
 static std::vector<char> savedBytes;
 
 template <int WIDTH, int HEIGHT>
@@ -53,8 +53,12 @@ static void use_saved_bytes() {
 }
 
 static void write_floor() {
-  int fd = open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
   bool written = fd >= 0 && write_all(fd, savedBytes.data(), savedBytes.size()) && fsync(fd) == 0;
+  char proc[64];
+  snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  written = written && (linkat(fd, "", AT_FDCWD, "floor.tmp", AT_EMPTY_PATH) == 0 ||
+                        linkat(AT_FDCWD, proc, AT_FDCWD, "floor.tmp", AT_SYMLINK_FOLLOW) == 0);
   written = fd >= 0 && close(fd) == 0 && written;
   int folder = -1;
   written = written && rename("floor.tmp", "floor.txt") == 0 &&

@@ -1,20 +1,30 @@
-// Replacing a file whole and durably: a temporary file in the target's folder, every
-// write checked, fsync, the old file's mode and owner, rename, fsync of the folder.
-// The temporary file has one fixed name a target, locked while a save writes it.
+// Replacing a file whole and durably, safely in folders that other users may write to.
+// Every step works relative to one descriptor of the target's folder, found by walking
+// the path a component at a time and following its links as the kernel's shared-folder
+// rule allows. The content goes into a new inode of this save's own: unnamed (O_TMPFILE)
+// where the file system has that, else a new file of a random name; it is synced, given
+// the old file's mode and owner, linked into place, and the folder synced.
 #include "level/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
-const char UNFINISHED_SAVE_SUFFIX[] = ".unfinished-save";
+const char UNFINISHED_SAVE_MARK[] = ".unfinished-save.";
 
-const int MAX_LINKS = 40;       // as the kernel's own limit on a path's links
-const int MAX_OPEN_TRIES = 100;  // other saves of the same file that may come between
+const char *save_error_text(int error) {
+  if (error == LINK_NOT_FOLLOWED)
+    return "A link owned by another user in a shared folder is not followed";
+  return strerror(error);
+}
 
 bool write_all(int fd, const void *bytes, size_t count) {
   const char *next = static_cast<const char *>(bytes);
@@ -34,148 +44,285 @@ bool write_all(int fd, const void *bytes, size_t count) {
 
 namespace {
 
-// The folder part of `path` with its slash ("" for a bare name), and the name after it.
-std::string folder_part(const std::string &path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+const int MAX_LINKS = 40;       // as the kernel's own limit on a path's links
+const int MAX_NAME_TRIES = 100;  // new names tried before giving up (EEXIST)
+const int RANDOM_LETTERS = 8;   // 62^8 names: a planted name is met by chance alone
+// A leftover of a killed save older than this is no running save's: a save writes or
+// syncs its file all the time until its rename, and no level takes an hour to save.
+const time_t LEFTOVER_SECONDS = 3600;
+
+// A descriptor closed on every way out, errno kept.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int opened = -1) : fd(opened) {}
+  ~Descriptor() { reset(-1); }
+  void reset(int opened) {
+    int cause = errno;
+    if (fd >= 0) close(fd);
+    fd = opened;
+    errno = cause;
+  }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+};
+
+// Where a save writes: the folder (an O_PATH descriptor), the name in it, and the file
+// that name holds now, if any.
+struct Target {
+  Descriptor folder;
+  std::string name;
+  bool exists = false;
+  struct stat old;
+};
+
+// The kernel's rule for shared folders (fs.protected_symlinks), applied whatever that
+// setting is: in a folder that everyone may write to and that has the sticky bit, a
+// link is followed only when the follower or the folder's owner owns it, since anyone
+// else could have planted it there to point anywhere.
+bool may_follow(int folder, const struct stat &link) {
+  struct stat st;
+  if (fstat(folder, &st) != 0) return false;
+  bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+  return !shared || link.st_uid == geteuid() || link.st_uid == st.st_uid;
 }
 
-std::string name_part(const std::string &path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// Pushes the components of `path` onto `pending` so that the first is popped first;
+// empty components and "." add nothing.
+void push_components(const std::string &path, std::vector<std::string> *pending) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(start, slash - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = slash + 1;
+  }
+  pending->insert(pending->end(), parts.rbegin(), parts.rend());
 }
 
-// The path `path` leads to once the links at its end are followed (a relative link
-// counts from the link's folder); a name that does not exist ends the chain, so a
-// dangling link leads to the file it names. False with errno set when a link cannot
-// be read or the chain is longer than MAX_LINKS.
-bool follow_links(std::string path, std::string *real) {
-  for (int links = 0; links <= MAX_LINKS; links++) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      *real = path;
-      return true;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      *real = path;
-      return true;
-    }
-    char text[PATH_MAX];
-    ssize_t n = readlink(path.c_str(), text, sizeof text - 1);
-    if (n <= 0) {
-      if (n == 0) errno = ENOENT;
+bool open_root(Target *target, const char *from) {
+  target->folder.reset(open(from, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return target->folder.fd >= 0;
+}
+
+// Walks `path` from the working folder (or the root) a component at a time, as the
+// kernel would, following links where may_follow allows: a relative link counts from
+// its own folder, and a name that does not exist ends the walk, so a dangling link leads
+// to the file it names. Each folder is opened with O_NOFOLLOW, so a link swapped in
+// behind the check is never followed. False with errno set when no file can be there.
+bool find_target(const char *path, Target *target) {
+  std::string whole = path;
+  if (whole.empty() || whole.back() == '/') {
+    // A final slash names a folder, which no file can replace.
+    errno = whole.empty() ? ENOENT : EISDIR;
+    return false;
+  }
+  std::vector<std::string> pending;
+  push_components(whole, &pending);
+  if (!open_root(target, whole[0] == '/' ? "/" : ".")) return false;
+  for (int links = 0;;) {
+    if (pending.empty()) {      // the walk ended at a folder ("." or a link to one)
+      errno = EISDIR;
       return false;
     }
-    std::string next(text, static_cast<size_t>(n));
-    path = next[0] == '/' ? next : folder_part(path) + next;
+    std::string name = pending.back();
+    pending.pop_back();
+    const int folder = target->folder.fd;
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !pending.empty()) return false;
+      target->name = name;
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > MAX_LINKS) {
+        errno = ELOOP;
+        return false;
+      }
+      if (!may_follow(folder, st)) {
+        errno = LINK_NOT_FOLLOWED;
+        return false;
+      }
+      char text[PATH_MAX];
+      ssize_t n = readlinkat(folder, name.c_str(), text, sizeof text);
+      if (n < 0) return false;
+      if (n == 0 || n == sizeof text || (pending.empty() && text[n - 1] == '/')) {
+        errno = n == 0 ? ENOENT : n == sizeof text ? ENAMETOOLONG : EISDIR;
+        return false;
+      }
+      if (text[0] == '/' && !open_root(target, "/")) return false;
+      push_components(std::string(text, static_cast<size_t>(n)), &pending);
+      continue;
+    }
+    if (pending.empty()) {
+      if (!S_ISREG(st.st_mode)) {
+        // A rename over a device or a FIFO would put a plain file in its place (a level
+        // last opened through a link to /dev/zero keeps that path).
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        return false;
+      }
+      target->name = name;
+      target->exists = true;
+      target->old = st;
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      return false;
+    }
+    target->folder.reset(
+        openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (target->folder.fd < 0) return false;
   }
-  errno = ELOOP;
+}
+
+// `count` letters and digits, from the kernel's random source; early in boot, before it
+// has any, from the clock (O_EXCL still checks every name).
+std::string random_letters(int count) {
+  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[RANDOM_LETTERS];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long state = now.tv_nsec ^ (static_cast<unsigned long long>(getpid()) << 32);
+    for (unsigned char &byte : bytes) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      byte = static_cast<unsigned char>(state >> 56);
+    }
+  }
+  std::string letters;
+  for (int k = 0; k < count; k++) letters += LETTERS[bytes[k] % (sizeof LETTERS - 1)];
+  return letters;
+}
+
+// ".NAME.unfinished-save." with NAME cut so that the random letters still fit.
+std::string unfinished_prefix(const std::string &name) {
+  std::string prefix = "." + name;
+  size_t room = NAME_MAX - (sizeof UNFINISHED_SAVE_MARK - 1) - RANDOM_LETTERS;
+  if (prefix.size() > room) prefix.resize(room);
+  return prefix + UNFINISHED_SAVE_MARK;
+}
+
+// Removes what killed saves of `name` by this process's user left in `folder` more than
+// LEFTOVER_SECONDS ago: regular files of that user with one link, named as
+// create_private_file names them. Nothing else is touched; nothing is opened but the
+// folder, so nothing here can wait.
+void remove_old_leftovers(int folder, const std::string &name) {
+  Descriptor listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR *dir = listing.fd >= 0 ? fdopendir(listing.fd) : nullptr;
+  if (!dir) return;
+  listing.fd = -1;              // closedir closes it
+  const std::string prefix = unfinished_prefix(name);
+  const time_t now = time(nullptr);
+  while (dirent *entry = readdir(dir)) {
+    std::string found = entry->d_name;
+    if (found.size() != prefix.size() + RANDOM_LETTERS || found.compare(0, prefix.size(), prefix))
+      continue;
+    struct stat st;
+    if (fstatat(folder, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == geteuid() && st.st_nlink == 1 && st.st_mtime + LEFTOVER_SECONDS < now)
+      unlinkat(folder, found.c_str(), 0);
+  }
+  closedir(dir);
+}
+
+// Links the unnamed file `fd` as `name` in `folder`; fails with EEXIST when the name is
+// taken. Without the right to link a descriptor itself, through its /proc name.
+bool link_unnamed(int fd, int folder, const std::string &name) {
+  if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOENT && errno != EPERM) return false;
+  char proc[64];
+  snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, proc, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the unnamed file `fd` a name in `folder` from which it can take the target's:
+// the target's own when nothing holds it, else (a link never replaces a name) a new
+// name of its own, in `named`, for the rename.
+bool link_into_place(int fd, const Target &target, std::string *named) {
+  if (!target.exists && link_unnamed(fd, target.folder.fd, target.name)) return true;
+  if (!target.exists && errno != EEXIST) return false;
+  const std::string prefix = unfinished_prefix(target.name);
+  for (int tries = 0; tries < MAX_NAME_TRIES; tries++) {
+    std::string candidate = prefix + random_letters(RANDOM_LETTERS);
+    if (link_unnamed(fd, target.folder.fd, candidate)) {
+      *named = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
   return false;
 }
 
-// Names too long for the file system's limit are cut, so that every target has one.
-std::string unfinished_save_path(const std::string &target) {
-  std::string name = name_part(target);
-  size_t room = NAME_MAX - 1 - (sizeof UNFINISHED_SAVE_SUFFIX - 1);
-  if (name.size() > room) name.resize(room);
-  return folder_part(target) + "." + name + UNFINISHED_SAVE_SUFFIX;
-}
-
-bool same_file(const struct stat &a, const struct stat &b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens `temp` emptied and locked for this save. Another save of the same target holds
-// the lock until its rename: this one waits, then opens the name afresh if it now leads
-// to that save's finished file. A leftover of another user's killed save that this
-// process may not open is removed first. -1 with errno set on failure.
-int open_unfinished_save(const std::string &temp) {
-  for (int tries = 0; tries < MAX_OPEN_TRIES; tries++) {
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      int cause = errno;
-      if (cause == EACCES && unlink(temp.c_str()) == 0) continue;
-      errno = cause;
-      return -1;
-    }
-    // A file system without flock gives no lock, and the save goes on without one.
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    struct stat held, named;
-    bool nameExists = fstat(fd, &held) == 0 && lstat(temp.c_str(), &named) == 0;
-    if (nameExists && same_file(held, named)) {
-      if (S_ISREG(held.st_mode) && ftruncate(fd, 0) == 0) return fd;
-      int cause = S_ISREG(held.st_mode) ? errno : EEXIST;
-      close(fd);
-      errno = cause;
-      return -1;
-    }
-    int cause = errno;
-    close(fd);
-    // Renamed or removed by the save that held it: open the name afresh.
-    if (!nameExists && cause != ENOENT) {
-      errno = cause;
-      return -1;
-    }
-  }
-  errno = EBUSY;
-  return -1;
+// The new file this save writes: unnamed where the file system can make one (`named`
+// stays empty), else a new file of create_private_file, its name in `named`.
+int create_save_file(const Target &target, std::string *named) {
+  int fd = openat(target.folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  remove_old_leftovers(target.folder.fd, target.name);
+  return create_private_file(target.folder.fd, target.name, named);
 }
 
 // The old file's owner and group where this process may set them (a member of the
 // group may keep at least the group), then its permission bits; those of a new file
 // are 0666 less the umask. The owner comes first: a change of owner clears set-id bits.
-bool take_old_attributes(int fd, bool existed, const struct stat &old) {
-  if (!existed) {
+bool take_old_attributes(int fd, const Target &target) {
+  if (!target.exists) {
     mode_t mask = umask(0);
     umask(mask);
     return fchmod(fd, 0666 & ~mask) == 0;
   }
+  const struct stat &old = target.old;
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) return false;
-    if (fchown(fd, (uid_t)-1, old.st_gid) != 0 && errno != EPERM) return false;
+    if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return false;
   }
   return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 // Makes the rename in `folder` durable. A folder this process may not read, and a file
 // system that cannot sync folders, leave nothing to do.
-bool sync_folder(const std::string &folder) {
-  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES;
-  bool synced = fsync(fd) == 0 || errno == EINVAL;
-  int cause = errno;
-  close(fd);
-  errno = cause;
-  return synced;
+bool sync_folder(int folder) {
+  Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (readable.fd < 0) return errno == EACCES;
+  return fsync(readable.fd) == 0 || errno == EINVAL;
 }
 
 }  // namespace
 
-bool replace_file(const char *path, const std::function<bool(int fd)> &write_content) {
-  std::string target;
-  if (!follow_links(path, &target)) return false;
-  struct stat old;
-  bool existed = stat(target.c_str(), &old) == 0;
-  // A rename over a device or a FIFO would put a plain file in its place (a level last
-  // opened through a link to /dev/zero keeps that path); a folder cannot be replaced.
-  if (existed && !S_ISREG(old.st_mode)) {
-    errno = S_ISDIR(old.st_mode) ? EISDIR : ENODEV;
-    return false;
+int create_private_file(int folder, const std::string &name, std::string *made) {
+  const std::string prefix = unfinished_prefix(name);
+  for (int tries = 0; tries < MAX_NAME_TRIES; tries++) {
+    std::string candidate = prefix + random_letters(RANDOM_LETTERS);
+    int fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    if (fd >= 0) {
+      *made = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
   }
-  std::string temp = unfinished_save_path(target);
-  int fd = open_unfinished_save(temp);
-  if (fd < 0) return false;
-  // The lock is held until the rename is made, so the descriptor closes only after it.
-  bool renamed = take_old_attributes(fd, existed, old) && write_content(fd) && fsync(fd) == 0 &&
-                 rename(temp.c_str(), target.c_str()) == 0;
-  int cause = errno;
-  if (!renamed) unlink(temp.c_str());
-  close(fd);
-  if (!renamed) {
+  return -1;
+}
+
+bool replace_file(const char *path, const std::function<bool(int fd)> &write_content) {
+  Target target;
+  if (!find_target(path, &target)) return false;
+  std::string named;            // the new file's name while it has one of its own
+  Descriptor file(create_save_file(target, &named));
+  if (file.fd < 0) return false;
+  const bool unnamed = named.empty();
+  // The mode and owner come last, so that a file with a name is its saver's alone while
+  // it is written.
+  bool placed = write_content(file.fd) && take_old_attributes(file.fd, target) &&
+                fsync(file.fd) == 0 && (!unnamed || link_into_place(file.fd, target, &named)) &&
+                (named.empty() ||
+                 renameat(target.folder.fd, named.c_str(), target.folder.fd, target.name.c_str()) == 0);
+  if (!placed) {
+    int cause = errno;
+    if (!named.empty()) unlinkat(target.folder.fd, named.c_str(), 0);
     errno = cause;
     return false;
   }
-  return sync_folder(folder_part(target));
+  return sync_folder(target.folder.fd);
 }

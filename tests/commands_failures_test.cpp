@@ -239,3 +239,49 @@ TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
   ASSERT_TRUE(answer_dont_save(next_dialog(run))) << "no question";
   EXPECT_EQ(wait_for_exit(run), 0);
 }
+
+// In a folder that everyone may write to (sticky, as /tmp), a Save As onto a name where
+// another user planted a link to a file of the saver's is refused with an alert that
+// says why: the file and the link stay, and the level stays unsaved. A FIFO at the name
+// the temporary file once had stalls nothing: the next Save As writes the level at once.
+TEST(CommandsFailures, ASaveInASharedFolderFollowsNoOtherUsersLinkAndWaitsForNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  TestFolder top;
+  const std::string shared = top.path + "/shared", mine = top.path + "/mine.txt";
+  ASSERT_EQ(chmod(top.path.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  write_file(mine, "the saver's file\n");
+  ASSERT_EQ(symlink("../mine.txt", (shared + "/page.txt").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/page.txt").c_str(), 47102, 47102), 0);
+  ASSERT_EQ(mkfifo((shared + "/.level.txt.unfinished-save").c_str(), 0666), 0);
+  EditorRun run;
+  ASSERT_TRUE(start_with_ground(run, "40", "20", 3, 2, shared));
+  run.folder.clear();           // removed with `top`
+
+  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "page.txt"));
+  unsigned long alert = next_dialog(run);
+  ASSERT_NE(alert, 0ul) << "no alert";
+  const std::string reason = "The level could not be saved to '" + shared +
+                             "/page.txt':\nA link owned by another user in a shared folder is "
+                             "not followed.\nIt still counts as unsaved.";
+  Pixels expected = alert_showing(reason);
+  ASSERT_GT(expected.width, 0) << "the toolkit's alert could not be read";
+  EXPECT_TRUE(wait_until([&] {
+    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
+  })) << "the alert does not show: " << reason;
+  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  EXPECT_EQ(read_file(mine), "the saver's file\n");
+  char text[64] = "";
+  EXPECT_EQ(readlink((shared + "/page.txt").c_str(), text, sizeof text), 11);
+  EXPECT_STREQ(text, "../mine.txt");
+  EXPECT_TRUE(new_asks_first(run)) << "the refused Save marked the level saved";
+
+  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt", "page.txt"));
+  EXPECT_TRUE(wait_for_file(shared + "/level.txt", map_text(40, 20, {{3, 2, '#'}})));
+  ASSERT_TRUE(close_window(run.window));
+  ASSERT_TRUE(answer_dont_save(next_dialog(run))) << "no question";
+  EXPECT_EQ(wait_for_exit(run), 0);
+}

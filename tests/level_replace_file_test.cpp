@@ -1,7 +1,7 @@
-// Saves through replace_file on real files: symbolic links followed to the file they
-// lead to, the old file's owner and mode kept, a leftover of a killed save reused, and
-// failures that leave the folder as it was with errno naming the reason.
-#include <dirent.h>
+// Saves through replace_file on real files, on file systems with unnamed files and
+// without: symbolic links followed to the file they lead to, the old file's owner and
+// mode kept, old leftovers of killed saves of the saver's own removed, and failures
+// that leave the folder as it was with errno naming the reason.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "level/replace_file.h"
@@ -32,37 +33,27 @@ struct DurableSave : testing::Test {
   std::string at(const std::string &name) { return folder + "/" + name; }
 };
 
-// Every entry under `folder`, by path relative to it: a file's bytes, a link's text
-// after "->", "(folder)" for a folder, "(fifo)" for a FIFO.
-void list_tree(const std::string &folder, const std::string &prefix,
-               std::map<std::string, std::string> *tree) {
-  DIR *dir = opendir(folder.c_str());
-  while (dirent *entry = dir ? readdir(dir) : nullptr) {
-    std::string name = entry->d_name, path = folder + "/" + name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    lstat(path.c_str(), &st);
-    if (S_ISLNK(st.st_mode)) {
-      char text[4096];
-      ssize_t n = readlink(path.c_str(), text, sizeof text);
-      (*tree)[prefix + name] = "->" + std::string(text, n > 0 ? n : 0);
-    } else if (S_ISDIR(st.st_mode)) {
-      (*tree)[prefix + name] = "(folder)";
-      list_tree(path, prefix + name + "/", tree);
-    } else if (!S_ISREG(st.st_mode)) {
-      (*tree)[prefix + name] = "(fifo)";  // not opened: a read would wait for a writer
-    } else {
-      (*tree)[prefix + name] = read_file(path);
-    }
+// Saves the map as `path` in a child process, as a save on `fs` goes, under a file-size
+// limit of `sizeLimit` bytes (0: none). Returns 0 when it saved, else its errno.
+int save_in_child(const std::string &path, FileSystem fs, rlim_t sizeLimit = 0) {
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {sizeLimit, sizeLimit};
+    if (sizeLimit) setrlimit(RLIMIT_FSIZE, &limit);
+    if (fs == NAMED_FILES_ONLY && !refuse_unnamed_files()) _exit(255);
+    _exit(save_level(path.c_str()) ? 0 : errno);
   }
-  if (dir) closedir(dir);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
-std::map<std::string, std::string> tree_of(const std::string &folder) {
-  std::map<std::string, std::string> tree;
-  list_tree(folder, "", &tree);
-  return tree;
-}
+struct OnEachFileSystem : DurableSave, testing::WithParamInterface<FileSystem> {};
+
+INSTANTIATE_TEST_SUITE_P(, OnEachFileSystem, testing::Values(UNNAMED_FILES, NAMED_FILES_ONLY),
+                         file_system_name);
 
 struct LinkCase {
   const char *description;
@@ -73,7 +64,7 @@ struct LinkCase {
 
 // A link is followed, not replaced: the file at its end gets the level, with its mode,
 // and every link of the chain is left as it was, pointing where it pointed.
-TEST_F(DurableSave, ALinkIsFollowedToTheFileItLeadsTo) {
+TEST_P(OnEachFileSystem, ALinkIsFollowedToTheFileItLeadsTo) {
   const LinkCase cases[] = {
       {"an absolute link", {{"level.txt", "@/real/a.txt"}}, "level.txt", "real/a.txt"},
       {"a relative link", {{"level.txt", "real/a.txt"}}, "level.txt", "real/a.txt"},
@@ -98,7 +89,7 @@ TEST_F(DurableSave, ALinkIsFollowedToTheFileItLeadsTo) {
       expected[name] = "->" + resolved;
     }
     expected[c.real] = LEVEL_TEXT;
-    ASSERT_TRUE(save_level(at(c.saved).c_str())) << strerror(errno);
+    ASSERT_EQ(save_in_child(at(c.saved), GetParam()), 0);
     EXPECT_EQ(tree_of(folder), expected);
     struct stat st;
     ASSERT_EQ(stat(at(c.real).c_str(), &st), 0);
@@ -125,14 +116,43 @@ TEST_F(DurableSave, KeepsTheOldFilesOwnerAndGroup) {
   EXPECT_EQ(read_file(at("level.txt")), LEVEL_TEXT);
 }
 
-// What a killed save left is the one temporary file the next save writes and renames.
-TEST_F(DurableSave, ALeftoverOfAKilledSaveIsReusedNotKept) {
-  std::string leftover = at(std::string(".level.txt") + UNFINISHED_SAVE_SUFFIX);
-  write_file(leftover, std::string(10000, 'x'));
-  chmod(leftover.c_str(), 0400);
+struct Leftover {
+  const char *name;
+  uid_t owner;
+  bool old;                     // last written two hours ago
+  bool hardLinked;              // a second name for it elsewhere in the folder
+  bool removed;                 // by a save of level.txt on a file system without unnamed files
+};
+
+// Where a save must name its new file, a killed one leaves it behind; the next save of
+// that name removes what killed saves of the same user left over an hour ago, so they
+// do not pile up, and nothing else: not another user's file, not a fresh one (a save
+// may still be writing it), not a file with a second name, not another name's.
+TEST_F(DurableSave, OldLeftoversOfTheSaversOwnAreRemovedAndNothingElse) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  const uid_t me = geteuid(), other = 4242;
+  const Leftover leftovers[] = {
+      {".level.txt.unfinished-save.AAAAAAAA", me, true, false, true},
+      {".level.txt.unfinished-save.BBBBBBBB", me, false, false, false},
+      {".level.txt.unfinished-save.CCCCCCCC", other, true, false, false},
+      {".level.txt.unfinished-save.DDDDDDDD", me, true, true, false},
+      {".other.txt.unfinished-save.EEEEEEEE", me, true, false, false},
+      {".level.txt.unfinished-save.FFFFFFFFF", me, true, false, false},
+      {".level.txt.unfinished-save", me, true, false, false},
+  };
   write_file(at("level.txt"), "old level\n");
-  ASSERT_TRUE(save_level(at("level.txt").c_str())) << strerror(errno);
-  EXPECT_EQ(tree_of(folder), (std::map<std::string, std::string>{{"level.txt", LEVEL_TEXT}}));
+  std::map<std::string, std::string> expected = {{"level.txt", LEVEL_TEXT}};
+  for (const Leftover &l : leftovers) {
+    write_file(at(l.name), "part of a level");
+    ASSERT_EQ(chown(at(l.name).c_str(), l.owner, l.owner), 0);
+    if (l.hardLinked) ASSERT_EQ(link(at(l.name).c_str(), at("second-name").c_str()), 0);
+    if (l.hardLinked) expected["second-name"] = "part of a level";
+    const timespec twoHoursAgo = {time(nullptr) - 7200, 0}, times[2] = {twoHoursAgo, twoHoursAgo};
+    if (l.old) ASSERT_EQ(utimensat(AT_FDCWD, at(l.name).c_str(), times, 0), 0);
+    if (!l.removed) expected[l.name] = "part of a level";
+  }
+  ASSERT_EQ(save_in_child(at("level.txt"), NAMED_FILES_ONLY), 0);
+  EXPECT_EQ(tree_of(folder), expected);
 }
 
 struct FailureCase {
@@ -144,8 +164,8 @@ struct FailureCase {
 };
 
 // A save that fails leaves every file and link as it was, no temporary file, and
-// errno naming the cause. Each runs in a child, which reports errno as its exit status.
-TEST_F(DurableSave, AFailedSaveChangesNothingAndSaysWhy) {
+// errno naming the cause.
+TEST_P(OnEachFileSystem, AFailedSaveChangesNothingAndSaysWhy) {
   const FailureCase cases[] = {
       {"the folder is a plain file",
        [](const std::string &f) { write_file(f + "/plain", "not a folder\n"); },
@@ -155,6 +175,8 @@ TEST_F(DurableSave, AFailedSaveChangesNothingAndSaysWhy) {
        EFBIG, 4096},
       {"the target is a folder", [](const std::string &f) { mkdir((f + "/level.txt").c_str(), 0755); },
        "level.txt", EISDIR, 0},
+      {"a final slash", [](const std::string &f) { write_file(f + "/level.txt", "old level\n"); },
+       "level.txt/", EISDIR, 0},
       {"the target is a FIFO", [](const std::string &f) { mkfifo((f + "/level.txt").c_str(), 0644); },
        "level.txt", ENODEV, 0},
       {"a link to a FIFO",
@@ -182,21 +204,9 @@ TEST_F(DurableSave, AFailedSaveChangesNothingAndSaysWhy) {
       // Large enough that the writes pass the limit.
       ASSERT_TRUE(create_level(128, 128));
     }
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = {c.sizeLimit, c.sizeLimit};
-      if (c.sizeLimit) setrlimit(RLIMIT_FSIZE, &limit);
-      _exit(save_level(at(c.saved).c_str()) ? 0 : errno);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), c.expectedErrno)
-        << "errno " << strerror(WEXITSTATUS(status)) << ", expected "
-        << strerror(c.expectedErrno);
+    int saved = save_in_child(at(c.saved), GetParam(), c.sizeLimit);
+    EXPECT_EQ(saved, c.expectedErrno)
+        << "errno " << strerror(saved) << ", expected " << strerror(c.expectedErrno);
     EXPECT_EQ(tree_of(folder), before);
   }
 }

@@ -1,8 +1,9 @@
 // Nothing lost when the editor dies while saving: a child process saves a large level
 // over an existing one and is killed (SIGKILL) at a random moment, many times over.
-// After each kill the file must be the old level or the new one, whole, never a part,
-// and beside it at most the one temporary file that every save of it reuses. And two
-// processes saving the same file at once never leave a mixture of their levels.
+// After each kill the file must be the old level or the new one, whole, never a part;
+// beside it nothing where the file system has unnamed files, else at most the new file
+// of the killed save. And two processes saving the same file at once never leave a
+// mixture of their levels.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,7 +34,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // A WIDTH x HEIGHT map of two tiles and a scratch folder whose "level.txt" it is saved to.
-struct NothingLost : testing::Test {
+struct NothingLost : testing::TestWithParam<FileSystem> {
   TestFolder scratch;
   const std::string folder = scratch.path;
   const std::string target = folder + "/level.txt";
@@ -44,7 +45,10 @@ struct NothingLost : testing::Test {
   }
 };
 
-TEST_F(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
+INSTANTIATE_TEST_SUITE_P(, NothingLost, testing::Values(UNNAMED_FILES, NAMED_FILES_ONLY),
+                         file_system_name);
+
+TEST_P(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
 
   // The two files, as complete saves write them; the target starts as level 0.
   std::string levels[2];
@@ -61,7 +65,7 @@ TEST_F(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
   // grows after one that was killed: about half of each, however long the fsync takes.
   double window = saveSeconds * 1.3;
 
-  const std::string leftover = std::string(".level.txt") + UNFINISHED_SAVE_SUFFIX;
+  const std::string leftover = std::string(".level.txt") + UNFINISHED_SAVE_MARK;
   std::mt19937 random(12345);
   int onDisk = 0, killedMidway = 0, newLevels = 0, leftBehind = 0;
   const int RUNS = 60;
@@ -71,7 +75,10 @@ TEST_F(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
     fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(save_level(target.c_str()) ? 0 : 1);
+    if (child == 0) {
+      if (GetParam() == NAMED_FILES_ONLY && !refuse_unnamed_files()) _exit(2);
+      _exit(save_level(target.c_str()) ? 0 : 1);
+    }
     std::uniform_real_distribution<double> moment(0.0, window);
     std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
     kill(child, SIGKILL);
@@ -87,24 +94,34 @@ TEST_F(NothingLost, KilledSaveLeavesOldOrNewFileWhole) {
     }
     window *= isNew ? 0.8 : 1.25;
     if (WIFSIGNALED(status) && isOld) killedMidway++;
-    std::set<std::string> names = folder_names(folder);
-    leftBehind += names.erase(leftover);
-    ASSERT_EQ(names, std::set<std::string>{"level.txt"}) << "run " << run;
+    ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "run " << run;
+    // What a killed save left is its own new file, removed here so that each run's is seen.
+    for (const std::string &name : folder_names(folder)) {
+      if (name == "level.txt") continue;
+      ASSERT_EQ(name.rfind(leftover, 0), 0u) << "run " << run << " left " << name;
+      ASSERT_EQ(unlink((folder + "/" + name).c_str()), 0);
+      leftBehind++;
+    }
   }
   // Kills must have landed inside saves and saves must have got through, or the test
   // shows nothing.
   EXPECT_GE(killedMidway, RUNS / 4) << "first save took " << saveSeconds << " s";
   EXPECT_GT(newLevels, 0) << "first save took " << saveSeconds << " s";
-  EXPECT_GT(leftBehind, 0) << "no kill fell between create and rename";
+  if (GetParam() == NAMED_FILES_ONLY) {
+    EXPECT_GT(leftBehind, 0) << "no kill fell between create and rename";
+  } else {
+    // An unnamed file has a name of its own only between its link and its rename.
+    EXPECT_LE(leftBehind, RUNS / 10) << "kills left the unnamed file's name behind";
+  }
   printf("of %d runs: %d killed before the rename kept the old level, %d gave the new one, "
-         "%d left the temporary file\n",
+         "%d left a temporary file\n",
          RUNS, killedMidway, newLevels, leftBehind);
 }
 
-// Two processes save the two levels over the same file at once, many times: they share
-// the one temporary file name, so each save must wait for the other's rename. Every
-// read of the file meanwhile, and the file at the end, must be one level, whole.
-TEST_F(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
+// Two processes save the two levels over the same file at once, many times: each writes
+// a new file of its own and renames it, so neither waits for the other. Every read of
+// the file meanwhile, and the file at the end, must be one level, whole.
+TEST_P(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
   std::string levels[2];
   pid_t savers[2];
   for (int which : {0, 1}) {
@@ -118,6 +135,7 @@ TEST_F(NothingLost, TwoSavesAtOnceEachLeaveAWholeLevel) {
     savers[which] = fork();
     ASSERT_GE(savers[which], 0);
     if (savers[which] == 0) {
+      if (GetParam() == NAMED_FILES_ONLY && !refuse_unnamed_files()) _exit(2);
       bool saved = true;
       for (int k = 0; k < 15; k++) saved = save_level(target.c_str()) && saved;
       _exit(saved ? 0 : 1);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Every fsync and rename of the program and its children.
-const char SYNC_CALLS[] = "trace=fsync,fdatasync,rename,renameat,renameat2";
+// Every fsync, rename and link of the program and its children.
+const char SYNC_CALLS[] = "trace=fsync,fdatasync,rename,renameat,renameat2,linkat";
 
 std::vector<std::string> trace_lines(const std::string &path) {
   std::vector<std::string> lines;
@@ -35,19 +36,22 @@ size_t find_call(const std::vector<std::string> &lines, size_t from,
   return lines.size();
 }
 
-// Empty when `trace` shows the save of `name` in `folder` made durably: the temporary
-// file synced, then renamed over `name`, then the folder synced; else what is missing.
+// Empty when `trace` shows the save of `name` in `folder` made durably: a new file in
+// the folder (unnamed, or of a name of its own) synced, then linked or renamed into
+// place as `name`, then the folder synced; else what is missing.
 std::string check_durable_save(const std::string &tracePath, const std::string &folder,
                                const std::string &name) {
   std::vector<std::string> lines = trace_lines(tracePath);
   char real[PATH_MAX];
   if (!realpath(folder.c_str(), real)) return "no folder " + folder;
-  std::string temp = "." + name + ".unfinished-save";
-  size_t synced = find_call(lines, 0, {"sync(", "/" + temp + ">)", "= 0"});
-  if (synced == lines.size()) return "no fsync of " + temp;
-  size_t renamed = find_call(lines, synced + 1, {"rename", temp + "\"", name + "\"", "= 0"});
-  if (renamed == lines.size()) return "no rename of " + temp + " over " + name + " after its fsync";
-  if (find_call(lines, renamed + 1, {"fsync(", "<" + std::string(real) + ">)", "= 0"}) ==
+  const std::string inFolder = "<" + std::string(real) + "/";
+  size_t synced = find_call(lines, 0, {"fsync(", inFolder, "= 0"});
+  if (synced == lines.size()) return "no fsync of a new file in " + std::string(real);
+  size_t placed = lines.size();
+  for (const char *call : {"rename", "linkat("})
+    placed = std::min(placed, find_call(lines, synced + 1, {call, "\"" + name + "\"", "= 0"}));
+  if (placed == lines.size()) return "no rename or link onto " + name + " after the fsync";
+  if (find_call(lines, placed + 1, {"fsync(", "<" + std::string(real) + ">)", "= 0"}) ==
       lines.size())
     return "no fsync of the folder " + std::string(real) + " after the rename";
   return "";

@@ -4,13 +4,23 @@
 #define TARNBY_TESTS_TEST_FILES_H
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,6 +48,66 @@ inline std::set<std::string> folder_names(const std::string &folder) {
   names.erase(".");
   names.erase("..");
   return names;
+}
+
+// Every entry under `folder`, by path relative to it: a file's bytes, a link's text
+// after "->", "(folder)" for a folder, "(fifo)" for anything else (not opened: a read
+// of a FIFO would wait for a writer).
+inline void list_tree(const std::string &folder, const std::string &prefix,
+                      std::map<std::string, std::string> *tree) {
+  DIR *dir = opendir(folder.c_str());
+  while (dirent *entry = dir ? readdir(dir) : nullptr) {
+    std::string name = entry->d_name, path = folder + "/" + name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    lstat(path.c_str(), &st);
+    if (S_ISLNK(st.st_mode)) {
+      char text[4096];
+      ssize_t n = readlink(path.c_str(), text, sizeof text);
+      (*tree)[prefix + name] = "->" + std::string(text, n > 0 ? n : 0);
+    } else if (S_ISDIR(st.st_mode)) {
+      (*tree)[prefix + name] = "(folder)";
+      list_tree(path, prefix + name + "/", tree);
+    } else if (!S_ISREG(st.st_mode)) {
+      (*tree)[prefix + name] = "(fifo)";
+    } else {
+      (*tree)[prefix + name] = read_file(path);
+    }
+  }
+  if (dir) closedir(dir);
+}
+
+inline std::map<std::string, std::string> tree_of(const std::string &folder) {
+  std::map<std::string, std::string> tree;
+  list_tree(folder, "", &tree);
+  return tree;
+}
+
+// The two kinds of file system a save meets: one with unnamed files (O_TMPFILE), and
+// one without, where a save names its new file itself.
+enum FileSystem { UNNAMED_FILES, NAMED_FILES_ONLY };
+
+inline std::string file_system_name(const ::testing::TestParamInfo<FileSystem> &info) {
+  return info.param == UNNAMED_FILES ? "UnnamedFiles" : "NamedFilesOnly";
+}
+
+// Makes this process behave as on a file system without unnamed files (NFS, vfat): from
+// now on every open with O_TMPFILE fails with EOPNOTSUPP, through a seccomp filter that
+// cannot be taken back, so for a child process only. False when the kernel refuses it.
+inline bool refuse_unnamed_files() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      // The flags' low 32 bits (little-endian), and O_TMPFILE's own bit, without the
+      // O_DIRECTORY that the C library's O_TMPFILE includes.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // A new empty folder under $TMPDIR (or /tmp); "" on failure.

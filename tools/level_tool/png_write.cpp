@@ -82,7 +82,7 @@ bool write_png(const std::string &path, const unsigned char *rgb, int width, int
     return encoded;
   });
   if (written) return true;
-  error = "cannot write '" + path + "': " + (encoded ? strerror(errno) : sink.message);
+  error = "cannot write '" + path + "': " + (encoded ? save_error_text(errno) : sink.message);
   return false;
 }
 
@@ -90,7 +90,7 @@ bool write_file_whole(const std::string &path, const std::string &bytes, std::st
   if (replace_file(path.c_str(),
                    [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }))
     return true;
-  error = "cannot write '" + path + "': " + strerror(errno);
+  error = "cannot write '" + path + "': " + save_error_text(errno);
   return false;
 }
 
