@@ -220,17 +220,9 @@ TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
   ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
-  unsigned long alert = next_dialog(run);
-  ASSERT_NE(alert, 0ul) << "no alert; the editor " << (wait_for_exit(run, 500) == -1
-                                                            ? "still runs" : "ended");
-  const std::string reason = "The level could not be saved to '" + run.folder +
-                             "/level.txt':\nFile too large.\nIt still counts as unsaved.";
-  Pixels expected = alert_showing(reason);
-  ASSERT_GT(expected.width, 0) << "the toolkit's alert could not be read";
-  EXPECT_TRUE(wait_until([&] {
-    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
-  })) << "the alert does not show: " << reason;
-  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(close_alert_showing(run, "The level could not be saved to '" + run.folder +
+                                            "/level.txt':\nFile too large.\nIt still counts as "
+                                            "unsaved."));
   EXPECT_EQ(read_file(run.folder + "/level.txt"), old);
   EXPECT_EQ(folder_names(run.folder), (std::set<std::string>{"Scenery.txt", "level.txt"}))
       << "a part-written file was left";
@@ -261,17 +253,10 @@ TEST(CommandsFailures, ASaveInASharedFolderFollowsNoOtherUsersLinkAndWaitsForNot
 
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "page.txt"));
-  unsigned long alert = next_dialog(run);
-  ASSERT_NE(alert, 0ul) << "no alert";
-  const std::string reason = "The level could not be saved to '" + shared +
-                             "/page.txt':\nA link owned by another user in a shared folder is "
-                             "not followed.\nIt still counts as unsaved.";
-  Pixels expected = alert_showing(reason);
-  ASSERT_GT(expected.width, 0) << "the toolkit's alert could not be read";
-  EXPECT_TRUE(wait_until([&] {
-    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
-  })) << "the alert does not show: " << reason;
-  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(close_alert_showing(run, "The level could not be saved to '" + shared +
+                                           "/page.txt':\nA link owned by another user in a "
+                                           "shared folder is not followed.\nIt still counts as "
+                                           "unsaved."));
   EXPECT_EQ(read_file(mine), "the saver's file\n");
   char text[64] = "";
   EXPECT_EQ(readlink((shared + "/page.txt").c_str(), text, sizeof text), 11);

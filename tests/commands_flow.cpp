@@ -160,7 +160,8 @@ static void read_own_alert(void *) {
   Fl::repeat_timeout(0.02, read_own_alert);
 }
 
-Pixels alert_showing(const std::string &text) {
+// The pixels of an alert showing `text`; empty when they could not be read.
+static Pixels alert_showing(const std::string &text) {
   if (!start_xvfb()) return Pixels();
   // The editor's show(argc, argv) loads the system's colours, which puts the grey ramp of
   // its frames a shade away from the toolkit's built-in one: do the same here.
@@ -172,6 +173,21 @@ Pixels alert_showing(const std::string &text) {
   fl_alert("%s", text.c_str());
   Fl::remove_timeout(read_own_alert);
   return alertRead;
+}
+
+bool close_alert_showing(EditorRun &run, const std::string &text) {
+  unsigned long alert = next_dialog(run);
+  if (alert == 0) {
+    fprintf(stderr, "commands test: no alert; the editor %s\n",
+            wait_for_exit(run, 500) == -1 ? "still runs" : "ended");
+    return false;
+  }
+  Pixels expected = alert_showing(text);
+  bool shown = expected.width > 0 && wait_until([&] {
+    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
+  });
+  if (!shown) fprintf(stderr, "commands test: the alert does not show:\n%s\n", text.c_str());
+  return press_keys(alert, "Return") && wait_for_window_gone(alert) && shown;
 }
 
 bool wait_for_file(const std::string &path, const std::string &bytes) {

@@ -64,10 +64,10 @@ int cell_y(int row);
 // `lastName` is the name this editor's chooser was last answered with, if any.
 bool answer_chooser(EditorRun &run, const std::string &title, const std::string &name,
                     const std::string &lastName = "");
-// The pixels of an alert (fl_alert) showing `text`, as the toolkit draws it in a window
-// of this process on the same X server: what the editor's alert must show, pixel for
-// pixel. Empty when it could not be read.
-Pixels alert_showing(const std::string &text);
+// An alert must open now and show `text`, pixel for pixel as the toolkit draws an alert
+// (fl_alert) of that text in a window of this process on the same X server; it is then
+// closed with Return. False, with the reason on standard error, otherwise.
+bool close_alert_showing(EditorRun &run, const std::string &text);
 // Waits until `path` holds exactly `bytes`.
 bool wait_for_file(const std::string &path, const std::string &bytes);
 // The text of a map: `rows` lines of `columns` sky cells, with `cells` painted in.

@@ -139,15 +139,8 @@ TEST(CommandsWindows, CommentsAreCutAfterAWholeCharacter) {
   for (int i = 0; i < 6; i++) ASSERT_TRUE(press_keys(prompt, "ctrl+a ctrl+c End ctrl+v"));
   ASSERT_TRUE(press_keys(prompt, "BackSpace BackSpace") && type_text(prompt, "\xc3\xa9"));
   ASSERT_TRUE(press_keys(prompt, "Return") && wait_for_window_gone(prompt));
-  unsigned long alert = next_dialog(run);
-  ASSERT_NE(alert, 0ul);
-  Pixels expected =
-      alert_showing("The comments are 1023 characters long; only their first 1022 are kept.");
-  ASSERT_GT(expected.width, 0);
-  EXPECT_TRUE(wait_until([&] {
-    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
-  })) << "the alert does not count 1023 characters and 1022 kept";
-  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(close_alert_showing(
+      run, "The comments are 1023 characters long; only their first 1022 are kept."));
   EXPECT_EQ(offered_comments(run), std::string(1022, 'x'));
 }
 
