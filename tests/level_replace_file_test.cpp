@@ -145,10 +145,14 @@ TEST_F(DurableSave, OldLeftoversOfTheSaversOwnAreRemovedAndNothingElse) {
   for (const Leftover &l : leftovers) {
     write_file(at(l.name), "part of a level");
     ASSERT_EQ(chown(at(l.name).c_str(), l.owner, l.owner), 0);
-    if (l.hardLinked) ASSERT_EQ(link(at(l.name).c_str(), at("second-name").c_str()), 0);
-    if (l.hardLinked) expected["second-name"] = "part of a level";
+    if (l.hardLinked) {
+      ASSERT_EQ(link(at(l.name).c_str(), at("second-name").c_str()), 0);
+      expected["second-name"] = "part of a level";
+    }
     const timespec twoHoursAgo = {time(nullptr) - 7200, 0}, times[2] = {twoHoursAgo, twoHoursAgo};
-    if (l.old) ASSERT_EQ(utimensat(AT_FDCWD, at(l.name).c_str(), times, 0), 0);
+    if (l.old) {
+      ASSERT_EQ(utimensat(AT_FDCWD, at(l.name).c_str(), times, 0), 0);
+    }
     if (!l.removed) expected[l.name] = "part of a level";
   }
   ASSERT_EQ(save_in_child(at("level.txt"), NAMED_FILES_ONLY), 0);

@@ -234,7 +234,9 @@ TEST_P(SharedFolders, NobodyElseCanRedirectStallOrTakeOverASave) {
       int held = lstat(fixed.c_str(), &planted) == 0 && S_ISREG(planted.st_mode)
                      ? open(fixed.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK)
                      : -1;
-      if (held >= 0) ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+      if (held >= 0) {
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+      }
       const Outcome outcome = folder.sticky ? a.inSticky : a.inGroup;
       const std::string changed =
           a.changed[0] == '@' ? folder.name + std::string(a.changed + 1) : a.changed;
