@@ -8,6 +8,22 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Bar.H>
 
+// A double-buffered window whose flush copies to the screen only the rectangles that
+// were damaged, from a back buffer of its own, with or without the X server's
+// double-buffer extension. The main window is one.
+class Fl_Damage_Window : public Fl_Double_Window {
+public:
+  using Fl_Double_Window::Fl_Double_Window;
+  ~Fl_Damage_Window();
+  void flush() override;
+  void hide() override;
+
+private:
+  void release_back_buffer();
+  unsigned long backBuffer = 0;    // an Fl_Offscreen; 0 until the first flush
+  int bufferWidth = 0, bufferHeight = 0;
+};
+
 extern Fl_Double_Window *mainWindow;
 extern Fl_Group *tileSelectionGroup;
 extern Fl_Menu_Bar *menuBar;

@@ -24,7 +24,7 @@ static Fl_Counter *make_size_counter(int x, const char *label, double value) {
 
 Fl_Double_Window *make_main_window() {
   // Its position on the screen is the window system's choice.
-  mainWindow = new Fl_Double_Window(720, 553, "Tarnby Level Editor by Wexmoor");
+  mainWindow = new Fl_Damage_Window(720, 553, "Tarnby Level Editor by Wexmoor");
   mainWindow->deactivate();
   mainWindow->callback(close_command);
 

@@ -6,10 +6,12 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -380,4 +382,66 @@ TEST_F(WindowTest, PaintUndoAndRedoShowWhatAWholeRedrawShows) {
     }
     expect_views_match_composition(window, (map + "after the strokes").c_str());
   }
+}
+
+// The row of the test run names its server: with TARNBY_XVFB_WITHOUT=DOUBLE-BUFFER it
+// lacks the double-buffer extension; Xvfb otherwise has it.
+TEST_F(WindowTest, RunsOnTheServerItsRowNames) {
+  const char *without = getenv("TARNBY_XVFB_WITHOUT");
+  const bool expected = !without || strcmp(without, "DOUBLE-BUFFER") != 0;
+  int opcode, event, error;
+  EXPECT_EQ(XQueryExtension(fl_display, "DOUBLE-BUFFER", &opcode, &event, &error) != 0, expected);
+}
+
+// A flush after a paint copies the painted view cell and preview pixel from the back
+// buffer to the screen and nothing between them: a mark drawn straight onto the screen
+// inside their bounding box, outside both, stays until the window is redrawn whole.
+TEST_F(WindowTest, AFlushCopiesOnlyTheDamagedRectangles) {
+  new_map(40, 30);
+  selectedEntry = 1;
+  const int markX = previewMap->x() + previewMap->w() + 3, markY = editorMap->y() + 5 * 16 + 7;
+  auto marked = [&] {
+    Pixels p = read_window_pixels(window, markX, markY, 1, 1);
+    return p.rgb.size() == 3 && p.rgb[0] == 255 && p.rgb[1] == 0 && p.rgb[2] == 0;
+  };
+  mainWindow->make_current();
+  fl_color(255, 0, 0);
+  fl_rectf(markX, markY, 2, 2);
+  XSync(fl_display, False);
+  ASSERT_TRUE(marked());
+  // Map cell (1, 5): its view cell lies right of the mark, its preview pixel left of it.
+  press_and_flush(16 + 8, 5 * 16 + 8, FL_BUTTON1);
+  ASSERT_EQ(entry_at(1, 5), 1);
+  EXPECT_TRUE(marked()) << "the copy reached beyond the damaged rectangles";
+  expect_views_match_composition(window, "after the paint");
+  mainWindow->redraw();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(marked()) << "a whole redraw leaves the mark";
+}
+
+// Whatever else redraws the views shows what a whole redraw shows too: scrolling, a
+// window over the views that closes again (a dialog's exposes), with a paint while it
+// stood there, and New.
+TEST_F(WindowTest, ScrollsExposesAndNewShowWhatAWholeRedrawShows) {
+  new_map(200, 200);
+  for (int k = 0; k < 5; k++) press_and_flush(40 + k * 50, 30 + k * 40, FL_BUTTON2);
+  horizontalScrollbar->value(37 * CELL_PIXELS);
+  horizontalScrollbar->do_callback();
+  ASSERT_TRUE(settle());
+  expect_same_as_whole_redraw(window, "scrolled across");
+  verticalScrollbar->value(21 * CELL_PIXELS);
+  verticalScrollbar->do_callback();
+  ASSERT_TRUE(settle());
+  expect_same_as_whole_redraw(window, "scrolled down");
+
+  Fl_Window cover(mainWindow->x_root() + 120, mainWindow->y_root() + 300, 240, 160, "cover");
+  cover.end();
+  ASSERT_TRUE(show_and_draw(cover));
+  press_and_flush(60, 90, FL_BUTTON3);
+  cover.hide();
+  ASSERT_TRUE(settle());
+  expect_same_as_whole_redraw(window, "a window over the views closed");
+
+  new_map(50, 40);
+  expect_same_as_whole_redraw(window, "New");
 }

@@ -65,9 +65,11 @@ bool start_xvfb() {
     perror("start_xvfb: pipe");
     return false;
   }
-  pid_t pid = start_child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                           "1024x768x24", "-nolisten", "tcp"},
-                          "", -1, SIGTERM);
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                   "1024x768x24", "-nolisten", "tcp"};
+  if (const char *without = getenv("TARNBY_XVFB_WITHOUT"); without && *without)
+    argv.insert(argv.end(), {"-extension", without});
+  pid_t pid = start_child(argv, "", -1, SIGTERM);
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);

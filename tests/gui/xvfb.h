@@ -13,7 +13,9 @@
 // waits until it accepts connections and sets DISPLAY for this process (and so for
 // every program it starts). The server is killed when this process exits, or dies
 // with it. A second call reuses the running server. Returns false, with a message on
-// standard error, when no server could be started within 10 seconds.
+// standard error, when no server could be started within 10 seconds. With
+// TARNBY_XVFB_WITHOUT=NAME in the environment the server lacks extension NAME, so that a
+// test can run a second time on a server without it (e.g. DOUBLE-BUFFER).
 bool start_xvfb();
 // The process id of the server start_xvfb started; 0 while none runs.
 pid_t xvfb_pid();

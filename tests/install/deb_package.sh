@@ -23,7 +23,7 @@ expect Architecture "$(field Architecture)" amd64
 dpkg-deb -I "$deb" control >/dev/null
 # The package names of Depends, without their versions, in order.
 depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | paste -sd' ')
-expect Depends "$depends" "libc6 libfltk-images1.3 libfltk1.3 libgcc-s1 libpng16-16 libstdc++6"
+expect Depends "$depends" "libc6 libfltk-images1.3 libfltk1.3 libgcc-s1 libpng16-16 libstdc++6 libx11-6"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort | paste -sd' ')
 expected=(
