@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "views/compose.h"
+#include "views/palette_layout.h"
 
 #include <FL/x.H>  // last: Xlib's macros clash with names in the headers above
 

@@ -11,6 +11,7 @@
 #include "level/level.h"
 #include "tests/level_tool_support.h"
 #include "views/compose.h"
+#include "views/palette_layout.h"
 #include "views/sheet_decode.h"
 
 namespace {

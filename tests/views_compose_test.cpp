@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "views/compose.h"
+#include "views/palette_layout.h"
 
 namespace {
 

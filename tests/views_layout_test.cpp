@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/compose.h"
+#include "views/palette_layout.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "views/palette_layout.h"
+
 // The no-sheet colour of g: bits 0, 1 and 2 of g (two's complement) give red, green, blue.
 static Rgb fallback_colour(int g) {
   unsigned bits = static_cast<unsigned>(g);

@@ -3,8 +3,6 @@
 #ifndef TARNBY_COMPOSE_H
 #define TARNBY_COMPOSE_H
 
-#include <vector>
-
 #include "catalogue/catalogue.h"
 #include "level/level.h"
 
@@ -71,28 +69,5 @@ void compose_preview_part(const SheetImage &sheet, const LevelMap &map, const Ce
 // The palette picture of `tile`: (palette_cells(width) x 16) x (palette_cells(height)
 // x 16) RGB pixels. Alpha 0 and the key colour show SKY_COLOUR; nothing is blended.
 void compose_tile_image(const SheetImage &sheet, const TileDef &tile, unsigned char *out);
-
-// ---- Palette layout ----
-
-// A button is at most this many cells across or down: wider than the palette's group
-// already, and it bounds the memory of a button image whatever the settings file says.
-const int PALETTE_CELLS_MAX = 48;
-
-// A tile's width or height in cells as the palette lays it out: negative sizes count
-// as 0, sizes above PALETTE_CELLS_MAX as PALETTE_CELLS_MAX.
-int palette_cells(int cells);
-
-// The width of the main window's "Tile Selection" group, which the palette fills.
-const int TILE_SELECTION_WIDTH = 710;
-
-struct PaletteButton {
-  int entry;
-  int x, y, w, h;               // window coordinates
-};
-
-// The generated buttons for the usable entries of `catalogue` within a group `groupWidth`
-// pixels wide, in creation order: tallest height first, catalogue order within a height.
-// Every usable entry gets exactly one button.
-std::vector<PaletteButton> layout_palette(const TileCatalogue &catalogue, int groupWidth);
 
 #endif

@@ -3,6 +3,8 @@
 // a window; build_palette turns the result into buttons.
 #include <algorithm>
 
+#include "views/palette_layout.h"
+
 #include "views/compose.h"
 
 // Window coordinates of the first button of the first row, and the left edge of every

@@ -32,6 +32,11 @@ SheetImage toolkit_sheet_view(const Fl_PNG_Image *s) {
 
 SheetImage sprite_sheet_image() { return toolkit_sheet_view(spriteSheet); }
 
+// The editor view does not draw through this: it composes every cell a redraw needs
+// into one image and hands it over at once, one request to the X server in place of one
+// a cell. This is the same drawing for a single cell, the form that draws a cell
+// anywhere in a window; its test shows that the toolkit puts compose_cell's bytes on
+// the screen unchanged.
 void draw_cell(int g, int X, int Y) {
   unsigned char cell[CELL_PIXELS * CELL_PIXELS * 3];
   compose_cell(sprite_sheet_image(), g, cell, CELL_PIXELS * 3);

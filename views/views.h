@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "views/compose.h"
+#include "views/palette_layout.h"
 #include "views/sheet_decode.h"
 
 class Fl_Editor_Map : public Fl_Box {

@@ -9,6 +9,7 @@
 #include "level/level.h"
 #include "tools/level_tool/escape.h"
 #include "tools/level_tool/png_write.h"
+#include "views/palette_layout.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "catalogue/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
+#include "views/palette_layout.h"
 
 namespace {
 
