@@ -4,6 +4,7 @@
 // leaving the earlier page whole, and the page shown in a real headless browser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -108,6 +109,7 @@ TEST(LevelToolCatalogue, DemoPageShowsEveryTileAsTheEditorDoes) {
   const std::string page = read_file(scratch.path + "/page.html");
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("http"), std::string::npos) << "the page must need no network";
+  EXPECT_NE(page.find("<p class=\"summary\">No findings.</p>"), std::string::npos);
 
   load_demo_catalogue();
   std::unique_ptr<DecodedSheet> decoded = decode_sheet(demo_path("gfx.png").c_str());
@@ -138,8 +140,9 @@ TEST(LevelToolCatalogue, DemoPageShowsEveryTileAsTheEditorDoes) {
   }
 }
 
-// A tile's findings stand in its own row; the file's own, and the last section's, above
-// the table; characters hard to see are spelled out.
+// The page opens with one line a finding, each a link to the row of its tile or to the
+// file's own findings; a tile's findings stand in its own row; the file's own, and the
+// last section's, above the table; characters hard to see are spelled out.
 TEST(LevelToolCatalogue, FindingsBesideTheirTiles) {
   TestFolder scratch;
   write_file(scratch.path + "/gfx.png", read_file(demo_path("gfx.png")));
@@ -164,6 +167,26 @@ TEST(LevelToolCatalogue, FindingsBesideTheirTiles) {
   const size_t table = page.find("<table>");
   EXPECT_LT(page.find("no section gives the start point"), table);
   EXPECT_LT(page.find("section &#39;End&#39; is the last the editor reads"), table);
+  const size_t summary = page.find("<ul class=\"summary\">");
+  ASSERT_NE(summary, std::string::npos);
+  EXPECT_LT(summary, page.find("<h2 id=\"about-the-file\">"));
+  const std::string links = page.substr(summary, page.find("</ul>", summary) - summary);
+  EXPECT_NE(links.find("<li><a href=\"#about-the-file\">line 1: the file</a> <span "
+                       "class=\"note\">(no-start-section)</span></li>"),
+            std::string::npos) << links;
+  EXPECT_NE(links.find("<li><a href=\"#entry-1\">line 6: tile &#39;Dirt&#39;</a> <span "
+                       "class=\"note\">(duplicate-character)</span></li>"),
+            std::string::npos) << links;
+  EXPECT_NE(rows[1].html.find("<tr id=\"entry-1\""), std::string::npos);
+  // Every link has its target, and there is one a finding.
+  size_t count = 0;
+  for (size_t at = links.find("href=\"#"); at != std::string::npos; at = links.find("href=\"#", at + 1)) {
+    const std::string target = links.substr(at + 7, links.find('"', at + 7) - at - 7);
+    EXPECT_NE(page.find("id=\"" + target + "\""), std::string::npos) << target;
+    count++;
+  }
+  ToolRun scenery = run_tool(scratch.path, "scenery");
+  EXPECT_EQ(count, static_cast<size_t>(std::count(scenery.out.begin(), scenery.out.end(), '\n')));
 }
 
 // A page that cannot be written whole says why, exits 2 and leaves the earlier file as

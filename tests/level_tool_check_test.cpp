@@ -169,8 +169,6 @@ TEST(LevelToolCheck, FilesThatCannotBeRead) {
       {"clean and findings together", with + "clean.txt start.txt",
        "start.txt:1:1: no start point 'M' in the 30 x 17 cells the editor reads\n", "", 1},
       {"no level", with, "", "tarnby-level: check takes one or more levels (see --help)\n", 2},
-      {"an unknown option", "--strict clean.txt", "",
-       "tarnby-level: unknown option '--strict' (see --help)\n", 2},
   };
   for (const FailureCase &c : cases) {
     // None may wait: a FIFO is refused as it is met, never opened for a read that blocks.

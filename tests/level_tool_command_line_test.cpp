@@ -100,6 +100,14 @@ TEST(LevelToolCommandLine, RefusedCommandLines) {
       {"an unknown option with a value", "check --strict=yes start.txt",
        "tarnby-level: unknown option '--strict' (see --help)\n"},
       {"a short option", "check -q start.txt", "tarnby-level: unknown option '-q' (see --help)\n"},
+      {"an unknown format", "scenery --format=xml",
+       "tarnby-level: unknown format 'xml' (text or json)\n"},
+      {"an unknown format as the next argument", "check --format yaml start.txt",
+       "tarnby-level: unknown format 'yaml' (text or json)\n"},
+      {"a format without its value", "scenery --format",
+       "tarnby-level: option '--format' needs a value\n"},
+      {"an empty format", "check --format= start.txt",
+       "tarnby-level: unknown format '' (text or json)\n"},
   };
   const std::map<std::string, std::string> before = folder_files(folder);
   for (const RefusalCase &c : cases) {

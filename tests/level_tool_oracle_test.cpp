@@ -16,7 +16,8 @@ const int PREVIEW_X = 5, PREVIEW_Y = 330, PREVIEW_W = 30, PREVIEW_H = 17;  // a 
 // window shows exactly the tool's pictures of that file.
 TEST(LevelToolOracle, EditorShowsWhatTheToolRenders) {
   for (const char *level : {"meadow.txt", "caverns.txt", "skyway.txt"}) {
-    std::string folder = make_test_folder();
+    TestFolder scratch;
+    const std::string &folder = scratch.path;
     ASSERT_TRUE(copy_demo_file(folder, "Scenery.txt") && copy_demo_file(folder, "gfx.png") &&
                 copy_demo_file(folder, level));
     ToolRun tool =

@@ -104,8 +104,26 @@ const SceneryCase CASES[] = {
     {"a tile on wholly transparent blocks",
      BASE + "[Clear]\nShortForm = q\nOver = 10\nDown = 20\nWidth = 1\n[End]\n",
      {{13, "transparent-tile",
-       "tile 'Clear': every block of it in \"gfx.png\" is wholly transparent; the editor paints "
-       "it as plain backdrop (0, 192, 192), the palette as sky"}}},
+       "tile 'Clear': every block of it in \"gfx.png\" is wholly transparent; the editor view "
+       "paints it as plain backdrop (0, 192, 192), the palette as sky (136, 204, 255)"}}},
+    // Past sheet column 31 the view wraps into the next row, the palette button does not.
+    {"the same blocks reached past column 31",
+     BASE + "[Wrap]\nShortForm = w\nOver = 42\nDown = 19\nWidth = 1\n[End]\n",
+     {{13, "palette-outside-sheet",
+       "tile 'Wrap': all its palette button's cells lie outside \"gfx.png\" (512 x 1174 pixels), "
+       "the first at sheet column 42, row 19, where the editor view wraps into the next sheet "
+       "row; the palette paints them (255, 0, 128) there"},
+      {13, "transparent-tile",
+       "tile 'Wrap': every block of it in \"gfx.png\" is wholly transparent; the editor view "
+       "paints it as plain backdrop (0, 192, 192)"}}},
+    {"a tile across sheet column 31", BASE + "[Across]\nShortForm = a\nOver = 31\nWidth = 1\n[End]\n",
+     {{13, "outside-sheet",
+       "tile 'Across': 1 of its 2 x 1 cells lies outside \"gfx.png\" (512 x 1174 pixels), the "
+       "first at sheet column 31, row 0; the editor paints it (255, 0, 128) there"},
+      {13, "palette-outside-sheet",
+       "tile 'Across': 1 of its palette button's 2 x 1 cells lies outside \"gfx.png\" (512 x "
+       "1174 pixels), the first at sheet column 32, row 0, where the editor view wraps into the "
+       "next sheet row; the palette paints it (255, 0, 128) there"}}},
     {"a tile at the sheet's top-left block", BASE + "[Corner]\nShortForm = c\n[End]\n",
      {{13, "top-left-graphic",
        "tile 'Corner': the editor view draws sheet column 0, row 0 as the empty graphic "
@@ -219,7 +237,7 @@ struct FailureCase {
   std::string err;
 };
 
-// What cannot be read or asked stops the command with one line and exit status 2.
+// What cannot be read, or a file named, stops the command with one line and exit status 2.
 TEST(LevelToolScenery, WhatCannotBeRead) {
   TestFolder scratch;
   const std::string &folder = scratch.path;
@@ -240,12 +258,6 @@ TEST(LevelToolScenery, WhatCannotBeRead) {
       {"a file named", "scenery Scenery.txt",
        "tarnby-level: scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see "
        "--help)\n"},
-      {"an unknown format", "scenery --format=xml",
-       "tarnby-level: unknown format 'xml' (text or json)\n"},
-      {"check with an unknown format", "check --format yaml level.txt",
-       "tarnby-level: unknown format 'yaml' (text or json)\n"},
-      {"a format without its value", "scenery --format",
-       "tarnby-level: option '--format' needs a value\n"},
   };
   for (const FailureCase &c : cases) {
     // A FIFO is refused as it is met, never opened for a read that waits.

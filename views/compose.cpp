@@ -246,6 +246,18 @@ static Rgb tile_pixel(const SheetImage &sheet, long long x, long long y) {
   return key_to_sky(c);
 }
 
+// The sheet column (or row) of pixel `x` of palette block `b` of a tile at `start`.
+static long long tile_image_coordinate(int start, int b, int x) {
+  return SHEET_PITCH * (static_cast<long long>(start) + b) + 1 + x;
+}
+
+bool tile_image_block_inside(const SheetImage &sheet, const TileDef &tile, int bx, int by) {
+  const long long left = tile_image_coordinate(tile.over, bx, 0);
+  const long long top = tile_image_coordinate(tile.down, by, 0);
+  return sheet.pixels && left >= 0 && top >= 0 && left + CELL_PIXELS <= sheet.width &&
+         top + CELL_PIXELS <= sheet.height;
+}
+
 void compose_tile_image(const SheetImage &sheet, const TileDef &tile, unsigned char *out) {
   const int w = palette_cells(tile.width), h = palette_cells(tile.height);
   const long long stride = w * CELL_PIXELS * 3;
@@ -253,8 +265,8 @@ void compose_tile_image(const SheetImage &sheet, const TileDef &tile, unsigned c
     for (int y = 0; y < CELL_PIXELS; y++)
       for (int bx = 0; bx < w; bx++)
         for (int x = 0; x < CELL_PIXELS; x++) {
-          long long sx = SHEET_PITCH * (static_cast<long long>(tile.over) + bx) + 1 + x;
-          long long sy = SHEET_PITCH * (static_cast<long long>(tile.down) + by) + 1 + y;
+          long long sx = tile_image_coordinate(tile.over, bx, x);
+          long long sy = tile_image_coordinate(tile.down, by, y);
           unsigned char *p = out + (by * CELL_PIXELS + y) * stride + (bx * CELL_PIXELS + x) * 3;
           put_pixel(p, tile_pixel(sheet, sx, sy));
         }

@@ -70,4 +70,10 @@ void compose_preview_part(const SheetImage &sheet, const LevelMap &map, const Ce
 // x 16) RGB pixels. Alpha 0 and the key colour show SKY_COLOUR; nothing is blended.
 void compose_tile_image(const SheetImage &sheet, const TileDef &tile, unsigned char *out);
 
+// Whether block (bx, by) of the palette picture of `tile` lies wholly inside the sheet.
+// The picture takes sheet column over + bx, row down + by as they stand, not wrapped into
+// the next sheet row as a graphic index is, so past column 31 it may run off the sheet
+// where the editor view does not; its pixels there show OUTSIDE_SHEET_COLOUR.
+bool tile_image_block_inside(const SheetImage &sheet, const TileDef &tile, int bx, int by);
+
 #endif

@@ -122,15 +122,38 @@ std::string findings_list(const SceneryReport &report, int entry) {
   return items.empty() ? "" : "<ul class=\"findings\">" + items + "</ul>";
 }
 
-// The findings about no usable entry: the file's own, and the last section's.
+// Whether a finding is about no usable entry: the file's own, and the last section's.
+bool about_the_file(const SceneryFinding &f) {
+  return f.entry < 0 || f.entry >= tileCatalogue.lastEntry;
+}
+
+// The findings about no usable entry.
 std::string file_findings(const SceneryReport &report) {
   std::string items;
   for (const SceneryFinding &f : report.findings)
-    if (f.entry < 0 || f.entry >= tileCatalogue.lastEntry)
+    if (about_the_file(f))
       items += "<li>line " + std::to_string(f.finding.line) + ": " + html_text(f.finding.message) +
                " <span class=\"note\">(" + f.finding.code + ")</span></li>";
   if (items.empty()) return "";
-  return "<h2>About the file</h2><ul class=\"file-findings\">" + items + "</ul>";
+  return "<h2 id=\"about-the-file\">About the file</h2><ul class=\"file-findings\">" + items +
+         "</ul>";
+}
+
+// One line a finding, by position, each linked to the row of its tile (or to the
+// file's own findings), so that a designer sees at once what to look at.
+std::string findings_summary(const SceneryReport &report) {
+  if (report.findings.empty()) return "<p class=\"summary\">No findings.</p>\n";
+  std::string items;
+  for (const SceneryFinding &f : report.findings) {
+    const std::string target = about_the_file(f) ? "about-the-file" : "entry-" + std::to_string(f.entry);
+    const std::string what =
+        about_the_file(f) ? "the file" : "tile '" + std::string(tileCatalogue.entries[f.entry].name) + "'";
+    items += "<li><a href=\"#" + target + "\">line " + std::to_string(f.finding.line) + ": " +
+             html_text(what) + "</a> <span class=\"note\">(" + f.finding.code + ")</span></li>";
+  }
+  return "<p class=\"summary\">" + std::to_string(report.findings.size()) + " finding" +
+         (report.findings.size() == 1 ? "" : "s") + ":</p><ul class=\"summary\">" + items +
+         "</ul>\n";
 }
 
 bool entry_row(const SceneryReport &report, const SheetImage &sheet, int entry, std::string &row) {
@@ -169,7 +192,7 @@ bool catalogue_page(const SceneryReport &report, const SheetImage &sheet, std::s
          "</code>, in the order of the editor's palette. Each is shown as its palette button "
          "shows it and as the editor view paints it; a level file writes its character in "
          "every cell it covers.</p>\n" +
-         file_findings(report) +
+         findings_summary(report) + file_findings(report) +
          "\n<table>\n<thead><tr><th>Palette</th><th>In the view</th><th>Character</th>"
          "<th>Name</th><th>Type</th><th>Cells</th><th>Sheet column, row</th><th>Frames</th>"
          "<th>Findings</th></tr></thead>\n<tbody>\n" +

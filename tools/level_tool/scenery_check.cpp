@@ -177,41 +177,83 @@ void check_size(SceneryReport &report, int entry) {
                         palette_cells(tile.height)));
 }
 
-// The graphics the editor view paints for the tile's cells, as place_tile gives them.
+// Which of `w` x `h` cells of a tile a phrase means: "N of its W x H cells lie", or all
+// of them, or its one cell; `owner` says whose cells they are ("its", "its palette
+// button's").
+std::string which_cells(int count, int w, int h, const TileDef &tile, const char *owner) {
+  if (count == w * h && count == 1) return format_text("%s cell lies", owner);
+  if (count == w * h) return format_text("all %s cells lie", owner);
+  return format_text("%d of %s %d x %d cells %s", count, owner, tile.width, tile.height,
+                     count == 1 ? "lies" : "lie");
+}
+
+// Whether the palette picture of the tile shows nothing but sky, as it shows the
+// transparent blocks it reads.
+bool palette_all_sky(const SheetImage &sheet, const TileDef &tile) {
+  const int w = palette_cells(tile.width) * CELL_PIXELS, h = palette_cells(tile.height) * CELL_PIXELS;
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  compose_tile_image(sheet, tile, rgb.data());
+  for (size_t i = 0; i < rgb.size(); i += 3)
+    if (rgb[i] != SKY_COLOUR.r || rgb[i + 1] != SKY_COLOUR.g || rgb[i + 2] != SKY_COLOUR.b)
+      return false;
+  return true;
+}
+
+// The graphics the editor view paints for the tile's cells, as place_tile gives them,
+// and the blocks its palette button shows.
 void check_graphics(SceneryReport &report, const SheetImage &sheet, int entry) {
   const TileDef &tile = tileCatalogue.entries[entry];
   const int w = std::min(tile.width, CHECKED_CELLS_MAX), h = std::min(tile.height, CHECKED_CELLS_MAX);
   if (w < 1 || h < 1) return;
   int outside = 0, transparent = 0, hidden = 0, firstOutside = 0;
+  int paletteOutside = 0, firstPaletteColumn = 0, firstPaletteRow = 0;
   for (int i = 0; i < h; i++)
     for (int j = 0; j < w; j++) {
       int g = graphic_index(static_cast<long long>(tile.over) + j,
                             static_cast<long long>(tile.down) + i);
       if (shown_graphic(g) != g) hidden++;
-      if (!block_inside_sheet(sheet, shown_graphic(g))) {
+      const bool inside = block_inside_sheet(sheet, shown_graphic(g));
+      if (!inside) {
         if (outside++ == 0) firstOutside = g;
       } else if (block_transparent(sheet, shown_graphic(g))) {
         transparent++;
       }
+      // Where the view's cell lies outside too, outside-sheet says it for both pictures.
+      if (inside && !tile_image_block_inside(sheet, tile, j, i) && paletteOutside++ == 0) {
+        firstPaletteColumn = tile.over + j;
+        firstPaletteRow = tile.down + i;
+      }
     }
   const int line = report.sectionLines[entry];
-  std::string which = format_text("%d of its %d x %d cells %s", outside, tile.width, tile.height,
-                                  outside == 1 ? "lies" : "lie");
-  if (outside == w * h) which = w * h == 1 ? "its cell lies" : "all its cells lie";
   if (outside > 0)
     add(report, entry, line, OUTSIDE_SHEET,
         tile_name(entry) +
             format_text(": %s outside \"gfx.png\" (%d x %d pixels), the first at sheet column "
                         "%d, row %d; the editor paints %s (%d, %d, %d) there",
-                        which.c_str(), sheet.width, sheet.height, firstOutside % SHEET_COLUMNS,
-                        firstOutside / SHEET_COLUMNS, outside == 1 ? "it" : "them",
-                        OUTSIDE_SHEET_COLOUR.r, OUTSIDE_SHEET_COLOUR.g, OUTSIDE_SHEET_COLOUR.b));
+                        which_cells(outside, w, h, tile, "its").c_str(), sheet.width, sheet.height,
+                        firstOutside % SHEET_COLUMNS, firstOutside / SHEET_COLUMNS,
+                        outside == 1 ? "it" : "them", OUTSIDE_SHEET_COLOUR.r,
+                        OUTSIDE_SHEET_COLOUR.g, OUTSIDE_SHEET_COLOUR.b));
+  if (paletteOutside > 0)
+    add(report, entry, line, PALETTE_OUTSIDE_SHEET,
+        tile_name(entry) +
+            format_text(": %s outside \"gfx.png\" (%d x %d pixels), the first at sheet column "
+                        "%d, row %d, where the editor view wraps into the next sheet row; the "
+                        "palette paints %s (%d, %d, %d) there",
+                        which_cells(paletteOutside, w, h, tile, "its palette button's").c_str(),
+                        sheet.width, sheet.height, firstPaletteColumn, firstPaletteRow,
+                        paletteOutside == 1 ? "it" : "them", OUTSIDE_SHEET_COLOUR.r,
+                        OUTSIDE_SHEET_COLOUR.g, OUTSIDE_SHEET_COLOUR.b));
   if (transparent == w * h)
     add(report, entry, line, TRANSPARENT_TILE,
         tile_name(entry) +
             format_text(": every block of it in \"gfx.png\" is wholly transparent; the editor "
-                        "paints it as plain backdrop (%d, %d, %d), the palette as sky",
-                        BACKDROP_COLOUR.r, BACKDROP_COLOUR.g, BACKDROP_COLOUR.b));
+                        "view paints it as plain backdrop (%d, %d, %d)",
+                        BACKDROP_COLOUR.r, BACKDROP_COLOUR.g, BACKDROP_COLOUR.b) +
+            (palette_all_sky(sheet, tile)
+                 ? format_text(", the palette as sky (%d, %d, %d)", SKY_COLOUR.r, SKY_COLOUR.g,
+                               SKY_COLOUR.b)
+                 : ""));
   if (hidden > 0)
     add(report, entry, line, TOP_LEFT_GRAPHIC,
         tile_name(entry) +

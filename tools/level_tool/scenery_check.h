@@ -13,13 +13,14 @@
 // The codes of scenery's findings, one a kind; the help lists every one.
 enum SceneryFindingKind {
   DUPLICATE_CHARACTER, NO_CHARACTER, EMPTY_CHARACTER, FIXED_GRAPHIC_CHARACTER, NO_START_SECTION,
-  OUTSIDE_SHEET, TRANSPARENT_TILE, TOP_LEFT_GRAPHIC, SIZE_PAINTS_NOTHING,
+  OUTSIDE_SHEET, PALETTE_OUTSIDE_SHEET, TRANSPARENT_TILE, TOP_LEFT_GRAPHIC, SIZE_PAINTS_NOTHING,
   SIZE_CAPPED, UNKNOWN_TYPE, UNKNOWN_ATTRIBUTE, NAME_CUT, FRAME_PAST_LAST, SECTIONS_PAST_LAST,
   LAST_SECTION, SCENERY_FINDING_KINDS
 };
 inline constexpr const char *SCENERY_FINDING_CODES[SCENERY_FINDING_KINDS] = {
     "duplicate-character", "no-character",      "empty-character",   "fixed-graphic-character",
-    "no-start-section",    "outside-sheet",     "transparent-tile",  "top-left-graphic",
+    "no-start-section",    "outside-sheet",     "palette-outside-sheet", "transparent-tile",
+    "top-left-graphic",
     "size-paints-nothing", "size-capped",       "unknown-type",      "unknown-attribute",
     "name-cut",            "frame-past-last",   "sections-past-last", "last-section",
 };
