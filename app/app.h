@@ -8,6 +8,8 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Bar.H>
 
+#include "level/level.h"
+
 // A double-buffered window whose flush copies to the screen only the rectangles that
 // were damaged, from a back buffer of its own, with or without the X server's
 // double-buffer extension. The main window is one.
@@ -50,6 +52,7 @@ const int LEVEL_PATH_SIZE = 256;       // 255 characters and the terminator
 const int LEVEL_COMMENTS_SIZE = 1024;  // 1023 characters and the terminator
 
 extern char levelPath[LEVEL_PATH_SIZE];          // empty until Open or Save As sets it
+extern LevelFileFacts levelFile;                 // what was last read or written at levelPath
 extern char levelComments[LEVEL_COMMENTS_SIZE];  // kept for the run, never saved
 extern const Fl_Menu_Item mainMenu[];
 extern Fl_Double_Window *aboutWindow;       // the most recently made; null once closed

@@ -15,6 +15,7 @@
 #include "views/views.h"
 
 char levelPath[LEVEL_PATH_SIZE];
+LevelFileFacts levelFile;
 
 // The shortest path that can name a level file: one character and ".txt". Save takes a
 // shorter levelPath (in practice the empty one, before any Open or Save As) for none and
@@ -72,13 +73,49 @@ static const char *choose_level_file(const char *title) {
 }
 
 // Writes the level to `path`; false, after an alert naming the file and the reason,
-// when it could not be written.
+// when it could not be written. What was written becomes levelFile.
 static bool save_level_to(const char *path) {
-  if (save_level(path)) return true;
+  LevelFileFacts written;
+  if (save_level(path, &written)) {
+    levelFile = written;
+    return true;
+  }
   flush_console();
   fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.", path,
            save_error_text(errno));
   return false;
+}
+
+// Whether a file of `facts` holds cells the map has no room for.
+static bool holds_more_than_map(const LevelFileFacts &facts) {
+  return facts.columns > levelMap.width || facts.rows > levelMap.height;
+}
+
+// The answers of the questions before a Save writes over a file, in the toolkit's order:
+// Escape and closing the question give the first; Enter presses the second, which saves
+// elsewhere, so that no single key throws away what the file holds.
+enum WriteOverAnswer { DONT_WRITE = 0, WRITE_ELSEWHERE = 1, WRITE_OVER = 2 };
+
+// Asks before a Save writes over `path` when the file there is not the one last read or
+// written (another program changed or replaced it), or holds more than the map.
+// A file that has gone is simply written again; one that cannot be looked at is left
+// to the save, which says why it fails.
+static WriteOverAnswer ask_before_writing_over(const char *path) {
+  LevelFileFacts now;
+  if (!stat_level_file(path, &now) || !now.exists) return WRITE_OVER;
+  flush_console();
+  if (!same_level_file(now, levelFile))
+    return static_cast<WriteOverAnswer>(
+        fl_choice("'%s' was changed on disk since it was opened or saved here.\n"
+                  "Overwriting it loses that change.",
+                  "Cancel", "Save As...", "Overwrite", path));
+  if (holds_more_than_map(levelFile))
+    return static_cast<WriteOverAnswer>(fl_choice(
+        "'%s' holds %lld columns and %lld rows; the map holds %d x %d.\n"
+        "Saving cuts the rest of the file off.",
+        "Cancel", "Save As...", "Cut and save", path, static_cast<long long>(levelFile.columns),
+        static_cast<long long>(levelFile.rows), levelMap.width, levelMap.height));
+  return WRITE_OVER;
 }
 
 // The question before unsaved work goes, asked by New, by Open and before the editor closes.
@@ -116,16 +153,46 @@ void open_command(Fl_Widget *, void *) {
   if (!unsaved_work_may_go()) return;
   const char *path = choose_level_file("Open Level File");
   if (!path) return;
-  bool loaded = load_level(path);
-  // Kept even when the file did not open, so that Save then creates it.
+  LevelFileFacts read;
+  if (!load_level(path, &read)) {
+    // A file that is there but does not open keeps the path as it was, so that no Save
+    // writes over a file the user has not seen. A name that does not exist is a new
+    // level file, which Save creates.
+    int cause = errno;
+    if (cause != ENOENT) {
+      flush_console();
+      fl_alert("The level '%s' could not be opened:\n%s.\nThe level being edited is kept.",
+               path, strerror(cause));
+      return;
+    }
+    strcpy(levelPath, path);
+    levelFile = LevelFileFacts{};
+    return;
+  }
   strcpy(levelPath, path);
-  if (!loaded) return;
+  levelFile = read;
   sync_view_controls();
   clear_history();
+  if (holds_more_than_map(read)) {
+    flush_console();
+    fl_alert("'%s' holds %lld columns and %lld rows.\n"
+             "The editor shows and saves only its top-left %d x %d cells.",
+             levelPath, static_cast<long long>(read.columns), static_cast<long long>(read.rows),
+             SCREEN_COLUMNS, SCREEN_ROWS);
+  }
 }
 
 static bool save_current_level() {
   if (strlen(levelPath) < SHORTEST_LEVEL_PATH) return save_level_as();
+  switch (ask_before_writing_over(levelPath)) {
+    case WRITE_OVER:
+      break;
+    case WRITE_ELSEWHERE:
+      return save_level_as();
+    case DONT_WRITE:
+    default:
+      return false;
+  }
   if (!save_level_to(levelPath)) return false;
   changeCount = 0;
   return true;

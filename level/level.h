@@ -95,9 +95,29 @@ const FixedLevelChar *fixed_level_char(char c);
 // ordinary characters).
 int graphic_for_char(char c);
 
-// Replaces the map by the 30 x 17 level read from `path`. Returns false, leaving the
+// What was last read or written of a level file: which file it was and how it stood
+// then, so that a later change by another program shows, and how much it held.
+struct LevelFileFacts {
+  bool exists;                  // false: no file had the name
+  uint64_t device, inode, size;
+  int64_t modifiedSeconds, modifiedNanoseconds;
+  int64_t columns, rows;        // characters of its longest line (its line end not counted), lines
+};
+
+// Whether `a` and `b` tell of one unchanged file: both absent, or the same device,
+// inode, size and modification time to the nanosecond. The extent is not compared.
+bool same_level_file(const LevelFileFacts &a, const LevelFileFacts &b);
+
+// The facts of the file `path` leads to now (links followed), its extent left 0;
+// `exists` false when no regular file is there (a save refuses a folder or a device
+// itself). False with errno set when it cannot be told.
+bool stat_level_file(const char *path, LevelFileFacts *facts);
+
+// Replaces the map by the 30 x 17 level read from `path`; `read`, when given, gets the
+// facts of the file read, its whole extent counted (lines past the 17th and characters
+// past the 30th are read only to be counted). Returns false with errno set, leaving the
 // map untouched, when the file does not open or its grids cannot be allocated.
-bool load_level(const char *path);
+bool load_level(const char *path, LevelFileFacts *read = nullptr);
 
 // Told each console text of the reader (load_level, graphic_for_char) in place of
 // printing it, when not null; null, as the editor leaves it, prints them on standard
@@ -105,9 +125,10 @@ bool load_level(const char *path);
 extern void (*levelConsole)(const char *text);
 
 // Writes the map's entries to the file `path` names, replacing it whole and durably as
-// replace_file does (level/replace_file.h). Returns false with errno naming the first
-// failure, leaving any file at `path` whole, when the level could not be written.
-bool save_level(const char *path);
+// replace_file does (level/replace_file.h); `written`, when given, gets the facts of the
+// new file. Returns false with errno naming the first failure, leaving any file at
+// `path` whole, when the level could not be written.
+bool save_level(const char *path, LevelFileFacts *written = nullptr);
 
 // ---- Edit history ----
 

@@ -7,8 +7,11 @@
 #include <emmintrin.h>
 #endif
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -96,22 +99,51 @@ static void read_cell(int p, int r, char c) {
 // Reads the next line of `in` into row r: its first SCREEN_COLUMNS characters are
 // cells, the rest is passed over unstored up to the line end (LF, or CR LF; a CR just
 // before the end of the file ends the line too), so a line of any length costs no
-// memory. Zero bytes are cells. False at the end of the file, before any character.
-static bool read_row(FILE *in, int r) {
+// memory. Zero bytes are cells. A row past SCREEN_ROWS is only passed over. Returns the
+// line's characters, or -1 at the end of the file, before any character.
+static long long read_row(FILE *in, long long r) {
   int c = getc(in);
-  if (c == EOF) return false;
-  for (int p = 0; c != EOF && c != '\n'; c = getc(in)) {
+  if (c == EOF) return -1;
+  const int stored = r < SCREEN_ROWS ? SCREEN_COLUMNS : 0;
+  long long p = 0;
+  for (; c != EOF && c != '\n'; c = getc(in)) {
     if (c == '\r') {
       int next = getc(in);
       if (next == '\n' || next == EOF) break;
       ungetc(next, in);
     }
-    if (p < SCREEN_COLUMNS) read_cell(p++, r, static_cast<char>(c));
+    if (p < stored) read_cell(static_cast<int>(p), static_cast<int>(r), static_cast<char>(c));
+    p++;
   }
+  return p;
+}
+
+// The device, inode, size and modification time of `st` into `facts`, extent 0.
+static void take_identity(const struct stat &st, LevelFileFacts *facts) {
+  *facts = LevelFileFacts{};
+  facts->exists = true;
+  facts->device = st.st_dev;
+  facts->inode = st.st_ino;
+  facts->size = static_cast<uint64_t>(st.st_size);
+  facts->modifiedSeconds = st.st_mtim.tv_sec;
+  facts->modifiedNanoseconds = st.st_mtim.tv_nsec;
+}
+
+bool same_level_file(const LevelFileFacts &a, const LevelFileFacts &b) {
+  if (!a.exists || !b.exists) return a.exists == b.exists;
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+bool stat_level_file(const char *path, LevelFileFacts *facts) {
+  struct stat st;
+  *facts = LevelFileFacts{};
+  if (stat(path, &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode)) take_identity(st, facts);
   return true;
 }
 
-bool load_level(const char *path) {
+bool load_level(const char *path, LevelFileFacts *read) {
   say("Locating map '%s'\n", path);
   // Anything but a regular file (a folder, a device, a FIFO) counts as a file that
   // does not open, so the map in memory is kept; none of them is waited for.
@@ -120,12 +152,25 @@ bool load_level(const char *path) {
   say("Loading map...\n");
   if (!create_level(SCREEN_COLUMNS, SCREEN_ROWS)) {
     fclose(in);
+    errno = ENOMEM;
     return false;
   }
-  int r = 0;
-  while (r < SCREEN_ROWS && read_row(in, r)) r++;
+  // Lines past the 17th are read, to be counted, only when the extent is asked for.
+  long long columns = 0, rows = 0, length;
+  while ((read || rows < SCREEN_ROWS) && (length = read_row(in, rows)) >= 0) {
+    columns = std::max(columns, length);
+    rows++;
+  }
+  // On a descriptor open_regular_file has checked with fstat, fstat does not fail.
+  struct stat st = {};
+  fstat(fileno(in), &st);
   fclose(in);
   say("Loaded map\n");
+  if (read) {
+    take_identity(st, read);
+    read->columns = columns;
+    read->rows = rows;
+  }
   return true;
 }
 
@@ -208,6 +253,17 @@ static bool write_rows(int fd) {
   return !writer.failed;
 }
 
-bool save_level(const char *path) {
-  return replace_file(path, write_rows);
+bool save_level(const char *path, LevelFileFacts *written) {
+  return replace_file(path, [written](int fd) {
+    if (!write_rows(fd)) return false;
+    // The file's own facts once it is whole: the rename that gives it its name
+    // changes neither its inode nor its modification time.
+    struct stat st;
+    if (!written) return true;
+    if (fstat(fd, &st) != 0) return false;
+    take_identity(st, written);
+    written->columns = levelMap.width;
+    written->rows = levelMap.height;
+    return true;
+  });
 }

@@ -126,7 +126,7 @@ TEST(CommandsEdit, MakePaintUndoSaveReopen) {
   ASSERT_TRUE(choose_menu_item(run, FILE_MENU_X, 1) && let_changes_go(run));
 
   // Reopened, the level is the saved file's top-left 30 x 17 corner, unmodified, with
-  // no history: Undo changes nothing and Save writes that corner back.
+  // no history: Undo changes nothing and Save, once told to cut, writes that corner back.
   from = run.output.size();
   ASSERT_TRUE(answer_chooser(run, "Open Level File", "level.txt", "level.txt"));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
@@ -141,8 +141,17 @@ TEST(CommandsEdit, MakePaintUndoSaveReopen) {
                 names[entry] + ")\n";
     }
   console += opened + "Loaded map\n";
+  // The file is larger than the map: an alert says so, and Save asks before it cuts.
+  ASSERT_TRUE(close_alert(run));
   EXPECT_FALSE(new_asks_first(run));
   ASSERT_TRUE(press_keys(run.window, "ctrl+z ctrl+s"));
+  const ShownDialog cut = question_showing(
+      "'" + path + "' holds 64 columns and 40 rows; the map holds 30 x 17.\n"
+      "Saving cuts the rest of the file off.",
+      "Cancel", "Save As...", "Cut and save");
+  question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && dialog_shows(question, cut.pixels));
+  ASSERT_TRUE(click_answer(question, cut, "Cut and save"));
   std::string corner;
   for (int row = 0; row < 17; row++) corner += saved.substr(row * 65, 30) + "\n";
   ASSERT_TRUE(wait_for_file(path, corner));

@@ -3,12 +3,14 @@
 #include "tests/commands_flow.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "views/compose.h"
 #include "views/palette_layout.h"
@@ -135,45 +137,86 @@ bool answer_chooser(EditorRun &run, const std::string &title, const std::string 
          wait_for_window_gone(chooser) && rest_pointer(run);
 }
 
-// The alert's pixels, read from a timer while fl_alert runs this process's event loop
-// (which alone draws it), and the read before, to tell when the drawing has settled;
-// past the deadline the alert is closed with whatever was read last.
-static Pixels alertRead, alertReadBefore;
-static std::chrono::steady_clock::time_point alertDeadline;
+// The dialog's pixels, read from a timer while fl_alert or fl_choice runs this process's
+// event loop (which alone draws it), and the read before, to tell when the drawing has
+// settled; past the deadline the dialog is closed with whatever was read last.
+static ShownDialog dialogRead;
+static Pixels dialogReadBefore;
+static std::chrono::steady_clock::time_point dialogDeadline;
 
-static void read_own_alert(void *) {
-  Fl_Window *alert = Fl::modal();
-  if (alert && alert->shown()) {
+// The centre of each labelled button of `dialog`, by its label.
+static std::vector<ShownButton> buttons_of(Fl_Window *dialog) {
+  std::vector<ShownButton> buttons;
+  for (int i = 0; i < dialog->children(); i++) {
+    Fl_Widget *w = dialog->child(i);
+    if (dynamic_cast<Fl_Button *>(w) && w->visible() && w->label())
+      buttons.push_back({w->label(), w->x() + w->w() / 2, w->y() + w->h() / 2});
+  }
+  return buttons;
+}
+
+static void read_own_dialog(void *) {
+  Fl_Window *dialog = Fl::modal();
+  if (dialog && dialog->shown()) {
     // Whatever this process has drawn so far is on the server before it is read back.
     XSync(fl_display, False);
-    alertReadBefore = alertRead;
-    alertRead = read_window_pixels(fl_xid(alert), 0, 0, alert->w(), alert->h());
+    dialogReadBefore = dialogRead.pixels;
+    Pixels &read = dialogRead.pixels;
+    read = read_window_pixels(fl_xid(dialog), 0, 0, dialog->w(), dialog->h());
     // Drawn once its black text shows: the window is bare grey before.
     bool drawn = false;
-    for (size_t i = 0; i + 2 < alertRead.rgb.size() && !drawn; i += 3)
-      drawn = (alertRead.rgb[i] | alertRead.rgb[i + 1] | alertRead.rgb[i + 2]) == 0;
-    if ((drawn && alertRead.rgb == alertReadBefore.rgb) ||
-        std::chrono::steady_clock::now() > alertDeadline) {
-      alert->hide();
+    for (size_t i = 0; i + 2 < read.rgb.size() && !drawn; i += 3)
+      drawn = (read.rgb[i] | read.rgb[i + 1] | read.rgb[i + 2]) == 0;
+    if ((drawn && read.rgb == dialogReadBefore.rgb) ||
+        std::chrono::steady_clock::now() > dialogDeadline) {
+      dialogRead.buttons = buttons_of(dialog);
+      dialog->hide();
       return;
     }
   }
-  Fl::repeat_timeout(0.02, read_own_alert);
+  Fl::repeat_timeout(0.02, read_own_dialog);
 }
 
-// The pixels of an alert showing `text`; empty when they could not be read.
-static Pixels alert_showing(const std::string &text) {
-  if (!start_xvfb()) return Pixels();
+// Runs `show` (a toolkit dialog) in this process and reads what it drew.
+static ShownDialog dialog_showing(const std::function<void()> &show) {
+  if (!start_xvfb()) return ShownDialog();
   // The editor's show(argc, argv) loads the system's colours, which puts the grey ramp of
   // its frames a shade away from the toolkit's built-in one: do the same here.
   Fl::get_system_colors();
-  alertRead = alertReadBefore = Pixels();
-  alertDeadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(DEFAULT_TIMEOUT_MS);
-  Fl::add_timeout(0.02, read_own_alert);
-  fl_alert("%s", text.c_str());
-  Fl::remove_timeout(read_own_alert);
-  return alertRead;
+  dialogRead = ShownDialog();
+  dialogReadBefore = Pixels();
+  dialogDeadline = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(DEFAULT_TIMEOUT_MS);
+  Fl::add_timeout(0.02, read_own_dialog);
+  show();
+  Fl::remove_timeout(read_own_dialog);
+  return dialogRead;
+}
+
+Pixels alert_showing(const std::string &text) {
+  return dialog_showing([&] { fl_alert("%s", text.c_str()); }).pixels;
+}
+
+ShownDialog question_showing(const std::string &text, const char *b0, const char *b1,
+                             const char *b2) {
+  return dialog_showing([&] { fl_choice("%s", b0, b1, b2, text.c_str()); });
+}
+
+bool dialog_shows(unsigned long dialog, const Pixels &expected) {
+  if (expected.width == 0) {
+    fprintf(stderr, "commands test: the toolkit's dialog could not be read\n");
+    return false;
+  }
+  return wait_until([&] {
+    return read_window_pixels(dialog, 0, 0, expected.width, expected.height).rgb == expected.rgb;
+  });
+}
+
+bool click_answer(unsigned long dialog, const ShownDialog &shown, const std::string &label) {
+  for (const ShownButton &b : shown.buttons)
+    if (b.label == label) return click(dialog, b.x, b.y) && wait_for_window_gone(dialog);
+  fprintf(stderr, "commands test: no answer '%s'\n", label.c_str());
+  return false;
 }
 
 bool close_alert_showing(EditorRun &run, const std::string &text) {
@@ -183,10 +226,7 @@ bool close_alert_showing(EditorRun &run, const std::string &text) {
             wait_for_exit(run, 500) == -1 ? "still runs" : "ended");
     return false;
   }
-  Pixels expected = alert_showing(text);
-  bool shown = expected.width > 0 && wait_until([&] {
-    return read_window_pixels(alert, 0, 0, expected.width, expected.height).rgb == expected.rgb;
-  });
+  bool shown = dialog_shows(alert, alert_showing(text));
   if (!shown) fprintf(stderr, "commands test: the alert does not show:\n%s\n", text.c_str());
   return press_keys(alert, "Return") && wait_for_window_gone(alert) && shown;
 }

@@ -64,6 +64,26 @@ int cell_y(int row);
 // `lastName` is the name this editor's chooser was last answered with, if any.
 bool answer_chooser(EditorRun &run, const std::string &title, const std::string &name,
                     const std::string &lastName = "");
+// The pixels of an alert (fl_alert) showing `text`, as the toolkit draws it in a window
+// of this process on the same X server: what the editor's alert must show, pixel for
+// pixel. Empty when it could not be read.
+Pixels alert_showing(const std::string &text);
+// A question (fl_choice) as the toolkit draws it, and where each of its answers stands.
+struct ShownButton {
+  std::string label;
+  int x, y;                     // its centre, in the dialog's coordinates
+};
+struct ShownDialog {
+  Pixels pixels;
+  std::vector<ShownButton> buttons;
+};
+// The same for the question `text` with the answers b0 (Escape), b1 (Enter) and b2.
+ShownDialog question_showing(const std::string &text, const char *b0, const char *b1,
+                             const char *b2);
+// Waits until `dialog` shows `expected`, pixel for pixel.
+bool dialog_shows(unsigned long dialog, const Pixels &expected);
+// Clicks the answer labelled `label` in `dialog`, drawn as `shown`, and waits until it closes.
+bool click_answer(unsigned long dialog, const ShownDialog &shown, const std::string &label);
 // An alert must open now and show `text`, pixel for pixel as the toolkit draws an alert
 // (fl_alert) of that text in a window of this process on the same X server; it is then
 // closed with Return. False, with the reason on standard error, otherwise.

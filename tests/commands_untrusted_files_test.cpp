@@ -51,15 +51,17 @@ struct OpenCase {
   const char *description;
   bool (*make)(const std::string &path);
   bool read;                    // whether Open reads it (a regular file) or keeps the map
+  const char *alert;            // what the alert after it says, after the file's path
 };
 
 const OpenCase OPEN_CASES[] = {
     {"a link to /dev/zero", [](const std::string &p) { return symlink("/dev/zero", p.c_str()) == 0; },
-     false},
+     false, "' could not be opened:\nNo such device.\nThe level being edited is kept."},
     {"a FIFO no one writes to", [](const std::string &p) { return mkfifo(p.c_str(), 0644) == 0; },
-     false},
+     false, "' could not be opened:\nNo such device.\nThe level being edited is kept."},
     {"a level of one line of 100 MB", [](const std::string &p) { return write_long_line(p, 100 << 20); },
-     true},
+     true, "' holds 104857600 columns and 1 rows.\n"
+           "The editor shows and saves only its top-left 30 x 17 cells."},
 };
 
 // The console lines of an Open of a 30 x 17 level whose first row is ground, as FLOW_SCENERY
@@ -72,8 +74,8 @@ std::string ground_row_console(const std::string &path) {
 }
 
 // Open never waits for a file, and keeps only the 30 x 17 cells it uses: a file that is
-// no regular file is one that does not open (the map in memory stays, and so does its
-// modified mark), and a line of any length costs no memory.
+// no regular file is one that does not open (an alert says so; the map in memory, its
+// modified mark and its path stay), and a line of any length costs no memory.
 TEST(UntrustedFiles, OpenOfFilesThatNeverEnd) {
   for (const OpenCase &c : OPEN_CASES) {
     SCOPED_TRACE(c.description);
@@ -92,6 +94,10 @@ TEST(UntrustedFiles, OpenOfFilesThatNeverEnd) {
     const std::string console = c.read ? ground_row_console(path) : "Locating map '" + path + "'\n";
     ASSERT_TRUE(wait_for_output(run, console, from, LIMIT_MS));
     EXPECT_LT(ms_since(start), LIMIT_MS);
+    unsigned long alert = next_dialog(run);
+    ASSERT_NE(alert, 0ul);
+    EXPECT_TRUE(dialog_shows(alert, alert_showing((c.read ? "'" : "The level '") + path + c.alert)));
+    ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
     EXPECT_LT(peak_kib(run) - before, LEVEL_GROWTH_KIB) << "KiB before: " << before;
 
     EXPECT_EQ(new_asks_first(run), !c.read) << "the modified mark";
@@ -99,7 +105,9 @@ TEST(UntrustedFiles, OpenOfFilesThatNeverEnd) {
     // so the Open printed nothing more.
     ASSERT_TRUE(paint_cell(run, 10, 10, 3, "Setting 10,10 sky\n"));
     EXPECT_EQ(run.output.substr(from), console + "Setting 10,10 sky\n");
-    ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+    // Save As: a level read keeps the chosen path; one that did not open has none,
+    // so Save asks for one.
+    ASSERT_TRUE(press_keys(run.window, c.read ? "ctrl+a" : "ctrl+s"));
     ASSERT_TRUE(answer_chooser(run, "Save As Level", "kept.txt", "hostile.txt"));
     const std::vector<PaintedCell> ground = {{4, 2, '#'}};
     std::vector<PaintedCell> firstRow;

@@ -108,6 +108,69 @@ TEST_F(ReadLevel, AMissingFileLeavesTheMapAlone) {
   EXPECT_EQ(3, levelMap.width);
 }
 
+// `count` lines of `line`.
+std::string lines(int count, const std::string &line) {
+  std::string text;
+  for (int i = 0; i < count; i++) text += line + "\n";
+  return text;
+}
+
+// Asked for, the reader counts the whole file's extent, and still reads, and prints,
+// only its 30 x 17 cells; the facts it gives are those of the file it read.
+TEST_F(ReadLevel, CountsTheWholeFileWhenAsked) {
+  static const struct {
+    const char *what;
+    std::string text;
+    long long columns, rows;
+  } cases[] = {
+      {"an empty file", "", 0, 0},
+      {"one screen", lines(17, std::string(30, '#')), 30, 17},
+      {"40 x 20", lines(20, std::string(40, '#')), 40, 20},
+      {"a last line without its line end, CR LF not counted", "##\r\n#####", 5, 2},
+      {"a line of 300 characters on line 30", std::string(29, '\n') + std::string(300, '?') + "\n", 300, 30},
+  };
+  set_reader_catalogue();
+  for (const auto &c : cases) {
+    std::string plainConsole = load_text(c.text);
+    MapCells plain = map_cells();
+    LevelFileFacts facts;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(load_level(path.c_str(), &facts)) << c.what;
+    EXPECT_EQ(plainConsole, testing::internal::GetCapturedStdout()) << c.what;
+    EXPECT_TRUE(plain == map_cells()) << c.what;
+    EXPECT_EQ(c.columns, facts.columns) << c.what;
+    EXPECT_EQ(c.rows, facts.rows) << c.what;
+    LevelFileFacts now;
+    ASSERT_TRUE(stat_level_file(path.c_str(), &now));
+    EXPECT_TRUE(same_level_file(facts, now)) << c.what;
+  }
+}
+
+// The facts tell a file changed since: other bytes of the same size, a file put in its
+// place, a removed file; and a Save's facts are those of the file it left.
+TEST_F(ReadLevel, FactsTellAChangedFile) {
+  set_reader_catalogue();
+  write_file(path, "##\n");
+  LevelFileFacts before, now;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(load_level(path.c_str(), &before));
+  testing::internal::GetCapturedStdout();
+  write_file(path, "..\n");
+  ASSERT_TRUE(stat_level_file(path.c_str(), &now));
+  EXPECT_FALSE(same_level_file(before, now)) << "same size, written later";
+  ASSERT_EQ(rename(path.c_str(), (path + ".old").c_str()), 0);
+  ASSERT_TRUE(stat_level_file(path.c_str(), &now));
+  EXPECT_FALSE(now.exists);
+  EXPECT_TRUE(same_level_file(now, LevelFileFacts{}));
+  ASSERT_TRUE(create_level(7, 3));
+  LevelFileFacts written;
+  ASSERT_TRUE(save_level(path.c_str(), &written));
+  ASSERT_TRUE(stat_level_file(path.c_str(), &now));
+  EXPECT_TRUE(same_level_file(written, now));
+  EXPECT_EQ(7, written.columns);
+  EXPECT_EQ(3, written.rows);
+}
+
 // A catalogue of single-cell entries with short forms of their own.
 const char ROUND_TRIP_FORMS[] = "abcdefghijklmnopqrstw0123456789ABCDEFGHIJKL";
 

@@ -1,0 +1,185 @@
+// What the real editor does when something outside it acts on the level file: another
+// program changes or removes it after Open, it holds more than the 30 x 17 cells the
+// editor reads, or it is there but this user may not read it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "level/level.h"
+#include "tests/commands_flow.h"
+
+namespace {
+
+const char *const CHANGED_CANCEL = "Cancel", *const CHANGED_SAVE_AS = "Save As...",
+                  *const CHANGED_OVERWRITE = "Overwrite";
+
+ShownDialog changed_question(const std::string &path) {
+  return question_showing("'" + path + "' was changed on disk since it was opened or saved here.\n"
+                          "Overwriting it loses that change.",
+                          CHANGED_CANCEL, CHANGED_SAVE_AS, CHANGED_OVERWRITE);
+}
+
+// Paints ground at view cell (column, row) and presses Ctrl+S; the question that must
+// open then, checked against `shown`.
+unsigned long save_asks(EditorRun &run, int column, int row, const ShownDialog &shown) {
+  const std::string line =
+      "Setting tile " + std::to_string(column) + "," + std::to_string(row) + " '#'\n";
+  if (!paint_cell(run, column, row, 2, line) || !press_keys(run.window, "ctrl+s")) return 0;
+  unsigned long question = next_dialog(run);
+  if (question == 0 || !dialog_shows(question, shown.pixels)) {
+    fprintf(stderr, "outside change test: not the question expected\n");
+    return 0;
+  }
+  return question;
+}
+
+// The whole console of an Open of a file whose top-left 30 x 17 cells are sky.
+std::string sky_open_console(const std::string &path) {
+  std::string lines = "Locating map '" + path + "'\nLoading map...\n";
+  for (int cell = 0; cell < SCREEN_COLUMNS * SCREEN_ROWS; cell++)
+    lines += "matched tile '.'to id 0 (Sky)\n";
+  return lines + "Loaded map\n";
+}
+
+}  // namespace
+
+// A Save over a file that another program changed since Open or the last Save asks
+// first, and each answer does what it says; one that was removed is written again; the
+// save that closing offers asks the same.
+TEST(CommandsOutsideChange, ASaveOverAFileChangedOnDiskAsks) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  const std::string level = run.folder + "/level.txt", copy = run.folder + "/copy.txt";
+  ASSERT_TRUE(write_text_file(run.folder, "level.txt", map_text(30, 17, {})));
+  ASSERT_TRUE(open_level(run, "level.txt") && rest_pointer(run));
+  // The same size, so that only the time and the bytes tell.
+  const std::string outside = map_text(30, 17, {{9, 9, 'o'}});
+  write_file(level, outside);
+
+  // Cancel: nothing written, the level still unsaved.
+  unsigned long question = save_asks(run, 1, 1, changed_question(level));
+  ASSERT_NE(question, 0ul);
+  ASSERT_TRUE(press_keys(question, "Escape") && wait_for_window_gone(question));
+  EXPECT_TRUE(new_asks_first(run));
+  EXPECT_EQ(read_file(level), outside);
+
+  // Save As..., which Enter chooses: the map goes to another file, the changed one stays.
+  question = save_asks(run, 2, 1, changed_question(level));
+  ASSERT_NE(question, 0ul);
+  ASSERT_TRUE(press_keys(question, "Return") && wait_for_window_gone(question));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "copy.txt", "level.txt"));
+  EXPECT_TRUE(wait_for_file(copy, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}})));
+  EXPECT_EQ(read_file(level), outside);
+
+  // Overwrite: the outside change to the file now saved goes.
+  write_file(copy, outside);
+  const ShownDialog shown = changed_question(copy);
+  question = save_asks(run, 3, 1, shown);
+  ASSERT_NE(question, 0ul);
+  ASSERT_TRUE(click_answer(question, shown, CHANGED_OVERWRITE));
+  EXPECT_TRUE(wait_for_file(copy, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}})));
+  EXPECT_FALSE(new_asks_first(run));
+
+  // Removed: written again without a word.
+  ASSERT_EQ(unlink(copy.c_str()), 0);
+  ASSERT_TRUE(paint_cell(run, 4, 1, 2, "Setting tile 4,1 '#'\n"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  EXPECT_TRUE(wait_for_file(
+      copy, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}, {4, 1, '#'}})));
+
+  // The save that closing offers: the same question, whose Cancel keeps the editor.
+  write_file(copy, outside);
+  ASSERT_TRUE(paint_cell(run, 5, 1, 2, "Setting tile 5,1 '#'\n"));
+  ASSERT_TRUE(close_window(run.window));
+  unsigned long unsaved = next_dialog(run);
+  ASSERT_TRUE(unsaved != 0 && press_keys(unsaved, "Return") && wait_for_window_gone(unsaved));
+  question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && dialog_shows(question, shown.pixels));
+  ASSERT_TRUE(press_keys(question, "Escape") && wait_for_window_gone(question));
+  EXPECT_EQ(read_file(copy), outside);
+  EXPECT_TRUE(new_asks_first(run)) << "the editor closed or the level counts as saved";
+  ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// A file of 40 x 20 cells: Open reads its top-left 30 x 17 with the usual console lines
+// and then says what it holds; a Save over it asks before cutting it, once.
+TEST(CommandsOutsideChange, AFileLargerThanTheMapIsCutOnlyWhenTheUserSaysSo) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  const std::string path = run.folder + "/big.txt";
+  const std::string big = map_text(40, 20, {{35, 18, '#'}});
+  ASSERT_TRUE(write_text_file(run.folder, "big.txt", big));
+  size_t from = run.output.size();
+  ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+  ASSERT_TRUE(answer_chooser(run, "Open Level File", "big.txt"));
+  unsigned long alert = next_dialog(run);
+  ASSERT_NE(alert, 0ul);
+  EXPECT_TRUE(dialog_shows(alert, alert_showing("'" + path + "' holds 40 columns and 20 rows.\n"
+                                                "The editor shows and saves only its top-left "
+                                                "30 x 17 cells.")));
+  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
+  EXPECT_EQ(run.output.substr(from), sky_open_console(path));
+
+  const ShownDialog cut = question_showing(
+      "'" + path + "' holds 40 columns and 20 rows; the map holds 30 x 17.\n"
+      "Saving cuts the rest of the file off.",
+      "Cancel", "Save As...", "Cut and save");
+  unsigned long question = save_asks(run, 1, 1, cut);
+  ASSERT_NE(question, 0ul);
+  ASSERT_TRUE(press_keys(question, "Escape") && wait_for_window_gone(question));
+  EXPECT_EQ(read_file(path), big);
+  question = save_asks(run, 2, 1, cut);
+  ASSERT_NE(question, 0ul);
+  ASSERT_TRUE(click_answer(question, cut, "Cut and save"));
+  EXPECT_TRUE(wait_for_file(path, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}})));
+  // Cut once: the next Save writes at once.
+  ASSERT_TRUE(paint_cell(run, 3, 1, 2, "Setting tile 3,1 '#'\n"));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  EXPECT_TRUE(wait_for_file(path, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}})));
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// A level that is there but that this user may not read: Open says so and why, and
+// keeps the level and its path, so that no Save can write over that file.
+TEST(CommandsOutsideChange, AnOpenOfAnUnreadableFileKeepsThePath) {
+  TestFolder folder;
+  ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);
+  const std::string secret = folder.path + "/secret.txt";
+  const std::string text = map_text(30, 17, {{3, 3, 'o'}});
+  write_file(secret, text);
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  ASSERT_TRUE(write_text_file(folder.path, "Scenery.txt", FLOW_SCENERY));
+  // Root reads any file: the editor runs as nobody.
+  EditorRun run;
+  ASSERT_TRUE(launch_program(run, "/usr/bin/setpriv", folder.path,
+                             {"--reuid=65534", "--regid=65534", "--clear-groups",
+                              std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed"}));
+  ASSERT_TRUE(wait_for_output(run, "Loading in engine settings....\n"));
+  ASSERT_NE(wait_for_editor_window(run), 0ul);
+  ASSERT_TRUE(wait_for_first_frame(run.window));
+  run.folder = "";  // the TestFolder removes it
+  ASSERT_TRUE(new_map(run, "30", "17", false));
+  ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
+
+  size_t from = run.output.size();
+  ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
+  ASSERT_TRUE(answer_chooser(run, "Open Level File", "secret.txt"));
+  unsigned long alert = next_dialog(run);
+  ASSERT_NE(alert, 0ul);
+  EXPECT_TRUE(dialog_shows(alert, alert_showing("The level '" + secret +
+                                                "' could not be opened:\nPermission denied.\n"
+                                                "The level being edited is kept.")));
+  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(wait_for_output(run, "Locating map '" + secret + "'\n", from));
+  EXPECT_EQ(run.output.substr(from), "Locating map '" + secret + "'\n");
+  // Still no path: Save asks for one.
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  unsigned long chooser = find_window("Save As Level");
+  ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
+  EXPECT_TRUE(new_asks_first(run)) << "the level being edited counts as unsaved";
+  EXPECT_EQ(read_file(secret), text);
+  ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
