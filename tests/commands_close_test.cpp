@@ -1,6 +1,7 @@
 // Every way out of the editor asks before unsaved changes go: Escape, the window
-// system's close and Quit, by the answer given and by the state of the level. Each case
-// checks the exit status (or that the window stays and takes edits), and the level file.
+// system's close and Quit, each met with every outcome (the state of the level and the
+// answer given). Each case checks the exit status (or that the window stays and takes
+// edits), and the level file. A new way or outcome is one row of its table.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,12 +9,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "tests/commands_flow.h"
 
 namespace {
 
-enum class Way { ESCAPE, CLOSE_WINDOW, QUIT };
 enum class State {
   SAVED,       // level.txt opened and not changed since
   UNSAVED,     // level.txt opened and a coin painted
@@ -36,66 +37,54 @@ enum class Disk {
   A_FOLDER,   // level.txt is still the folder
   NO_LEVEL,   // nothing but Scenery.txt in the folder
 };
-const int STAYS = -1;  // the status of a case whose editor keeps running
 
-struct CloseCase {
-  const char *description;
-  Way way;
+// A way out: how it is asked for, and the status the editor ends with by it.
+struct Way {
+  const char *name;  // names the cases in the test list
+  bool (*ask)(EditorRun &run);
+  int status;
+};
+
+// What asking to close comes to, whichever way it was asked.
+struct Outcome {
+  const char *name;  // names the cases in the test list
   State state;
   Answer answer;
-  int status;
+  bool ends;         // the editor ends (with the way's status) or keeps editing
   Disk disk;
   const char *file;  // the level file checked for WITH_COIN
 };
 
-const CloseCase closeCases[] = {
+// How a failed case names its way and outcome.
+void PrintTo(const Way &way, std::ostream *out) { *out << way.name; }
+void PrintTo(const Outcome &outcome, std::ostream *out) { *out << outcome.name; }
+
+bool press_escape(EditorRun &run) { return rest_pointer(run) && press_keys(run.window, "Escape"); }
+bool close_main_window(EditorRun &run) { return close_window(run.window); }
+bool press_quit(EditorRun &run) { return rest_pointer(run) && press_keys(run.window, "ctrl+q"); }
+
+const Way ways[] = {
+    {"Escape", press_escape, 0},
+    {"CloseWindow", close_main_window, 0},
+    {"Quit", press_quit, 1},
+};
+
+const Outcome outcomes[] = {
     // Nothing unsaved: no question, each way ends the editor at once.
-    {"Escape, saved", Way::ESCAPE, State::SAVED, Answer::NONE, 0, Disk::AS_OPENED, ""},
-    {"close, saved", Way::CLOSE_WINDOW, State::SAVED, Answer::NONE, 0, Disk::AS_OPENED, ""},
-    {"Quit, saved", Way::QUIT, State::SAVED, Answer::NONE, 1, Disk::AS_OPENED, ""},
+    {"Saved", State::SAVED, Answer::NONE, true, Disk::AS_OPENED, ""},
     // Unsaved: Enter saves, then the editor ends.
-    {"Escape, Save", Way::ESCAPE, State::UNSAVED, Answer::SAVE, 0, Disk::WITH_COIN,
-     "level.txt"},
-    {"close, Save", Way::CLOSE_WINDOW, State::UNSAVED, Answer::SAVE, 0, Disk::WITH_COIN,
-     "level.txt"},
-    {"Quit, Save", Way::QUIT, State::UNSAVED, Answer::SAVE, 1, Disk::WITH_COIN, "level.txt"},
+    {"Save", State::UNSAVED, Answer::SAVE, true, Disk::WITH_COIN, "level.txt"},
     // Unsaved: "Don't Save" ends the editor and leaves the file as it was.
-    {"Escape, Don't Save", Way::ESCAPE, State::UNSAVED, Answer::DONT_SAVE, 0, Disk::AS_OPENED,
-     ""},
-    {"close, Don't Save", Way::CLOSE_WINDOW, State::UNSAVED, Answer::DONT_SAVE, 0,
-     Disk::AS_OPENED, ""},
-    {"Quit, Don't Save", Way::QUIT, State::UNSAVED, Answer::DONT_SAVE, 1, Disk::AS_OPENED, ""},
+    {"DontSave", State::UNSAVED, Answer::DONT_SAVE, true, Disk::AS_OPENED, ""},
     // Unsaved: Escape on the question, or closing it, keeps editing.
-    {"Escape, question escaped", Way::ESCAPE, State::UNSAVED, Answer::ESCAPE, STAYS,
-     Disk::AS_OPENED, ""},
-    {"close, question escaped", Way::CLOSE_WINDOW, State::UNSAVED, Answer::ESCAPE, STAYS,
-     Disk::AS_OPENED, ""},
-    {"Quit, question escaped", Way::QUIT, State::UNSAVED, Answer::ESCAPE, STAYS,
-     Disk::AS_OPENED, ""},
-    {"Escape, question closed", Way::ESCAPE, State::UNSAVED, Answer::CLOSE_QUESTION, STAYS,
-     Disk::AS_OPENED, ""},
-    {"close, question closed", Way::CLOSE_WINDOW, State::UNSAVED, Answer::CLOSE_QUESTION,
-     STAYS, Disk::AS_OPENED, ""},
-    {"Quit, question closed", Way::QUIT, State::UNSAVED, Answer::CLOSE_QUESTION, STAYS,
-     Disk::AS_OPENED, ""},
+    {"QuestionEscaped", State::UNSAVED, Answer::ESCAPE, false, Disk::AS_OPENED, ""},
+    {"QuestionClosed", State::UNSAVED, Answer::CLOSE_QUESTION, false, Disk::AS_OPENED, ""},
     // A save that fails keeps the editor open with the level.
-    {"Escape, Save fails", Way::ESCAPE, State::SAVE_FAILS, Answer::SAVE_FAILED, STAYS, Disk::A_FOLDER,
-     ""},
-    {"close, Save fails", Way::CLOSE_WINDOW, State::SAVE_FAILS, Answer::SAVE_FAILED, STAYS,
-     Disk::A_FOLDER, ""},
-    {"Quit, Save fails", Way::QUIT, State::SAVE_FAILS, Answer::SAVE_FAILED, STAYS, Disk::A_FOLDER, ""},
+    {"SaveFails", State::SAVE_FAILS, Answer::SAVE_FAILED, false, Disk::A_FOLDER, ""},
     // No path yet: Save goes through Save As; cancelling it keeps the editor open.
-    {"Escape, Save As cancelled", Way::ESCAPE, State::NO_PATH, Answer::SAVE_CANCELLED, STAYS,
-     Disk::NO_LEVEL, ""},
-    {"close, Save As cancelled", Way::CLOSE_WINDOW, State::NO_PATH, Answer::SAVE_CANCELLED,
-     STAYS, Disk::NO_LEVEL, ""},
-    {"Quit, Save As cancelled", Way::QUIT, State::NO_PATH, Answer::SAVE_CANCELLED, STAYS,
-     Disk::NO_LEVEL, ""},
+    {"SaveAsCancelled", State::NO_PATH, Answer::SAVE_CANCELLED, false, Disk::NO_LEVEL, ""},
     // A Save As that writes lets the editor end, although it keeps the modified mark.
-    {"close, Save As named", Way::CLOSE_WINDOW, State::NO_PATH, Answer::SAVE_NAMED, 0,
-     Disk::WITH_COIN, "new.txt"},
-    {"Quit, Save As named", Way::QUIT, State::NO_PATH, Answer::SAVE_NAMED, 1, Disk::WITH_COIN,
-     "new.txt"},
+    {"SaveAsNamed", State::NO_PATH, Answer::SAVE_NAMED, true, Disk::WITH_COIN, "new.txt"},
 };
 
 const std::string SKY_LEVEL = map_text(30, 17, {});
@@ -117,18 +106,6 @@ bool set_up(EditorRun &run, State state) {
   if (!paint_coin(run, 1, 1)) return false;
   const std::string path = run.folder + "/level.txt";
   return state == State::UNSAVED || (unlink(path.c_str()) == 0 && mkdir(path.c_str(), 0755) == 0);
-}
-
-bool ask_to_close(EditorRun &run, Way way) {
-  switch (way) {
-    case Way::ESCAPE:
-      return rest_pointer(run) && press_keys(run.window, "Escape");
-    case Way::CLOSE_WINDOW:
-      return close_window(run.window);
-    case Way::QUIT:
-      return rest_pointer(run) && press_keys(run.window, "ctrl+q");
-  }
-  return false;
 }
 
 // Presses `keys` in the dialog that opens now and waits until it has closed.
@@ -167,14 +144,14 @@ bool answer_question(EditorRun &run, Answer answer) {
   return false;
 }
 
-void expect_disk(const CloseCase &c, const std::string &folder) {
+void expect_disk(const Outcome &o, const std::string &folder) {
   namespace fs = std::filesystem;
-  switch (c.disk) {
+  switch (o.disk) {
     case Disk::AS_OPENED:
       EXPECT_EQ(read_file(folder + "/level.txt"), SKY_LEVEL);
       break;
     case Disk::WITH_COIN:
-      EXPECT_EQ(read_file(folder + "/" + c.file), map_text(30, 17, {{1, 1, 'o'}}));
+      EXPECT_EQ(read_file(folder + "/" + o.file), map_text(30, 17, {{1, 1, 'o'}}));
       break;
     case Disk::A_FOLDER:
       EXPECT_TRUE(fs::is_directory(folder + "/level.txt"));
@@ -185,28 +162,33 @@ void expect_disk(const CloseCase &c, const std::string &folder) {
   }
 }
 
-// One case from start to end; a failed step ends this case only.
-void run_case(const CloseCase &c) {
+// One case a way and an outcome, each with an editor of its own; a failed step ends
+// that case only.
+class CommandsClose : public testing::TestWithParam<std::tuple<Way, Outcome>> {};
+
+TEST_P(CommandsClose, AsksBeforeUnsavedChangesGo) {
+  const Way &way = std::get<0>(GetParam());
+  const Outcome &outcome = std::get<1>(GetParam());
   EditorRun run;
-  ASSERT_TRUE(set_up(run, c.state));
-  ASSERT_TRUE(ask_to_close(run, c.way));
-  ASSERT_TRUE(answer_question(run, c.answer));
-  if (c.status == STAYS) {
+  ASSERT_TRUE(set_up(run, outcome.state));
+  ASSERT_TRUE(way.ask(run));
+  ASSERT_TRUE(answer_question(run, outcome.answer));
+  if (outcome.ends) {
+    EXPECT_EQ(wait_for_exit(run), way.status);
+  } else {
     // Still editing: the window is shown and takes the next stroke.
     EXPECT_TRUE(paint_coin(run, 2, 2));
     EXPECT_EQ(find_window(EDITOR_TITLE), run.window);
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0);
-  } else {
-    EXPECT_EQ(wait_for_exit(run), c.status);
   }
-  expect_disk(c, run.folder);
+  expect_disk(outcome, run.folder);
 }
 
-TEST(CommandsClose, EveryWayOutAsksBeforeUnsavedChangesGo) {
-  for (const CloseCase &c : closeCases) {
-    SCOPED_TRACE(c.description);
-    run_case(c);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, CommandsClose,
+                         testing::Combine(testing::ValuesIn(ways), testing::ValuesIn(outcomes)),
+                         [](const testing::TestParamInfo<CommandsClose::ParamType> &info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace

@@ -171,9 +171,9 @@ static bool all_black(const Pixels &p) {
 // New of a map with no cells shows a black preview, as beyond the edge of a smaller map,
 // and not the picture of the map before it.
 TEST(CommandsEdit, ThePreviewOfAMapWithNoCellsIsBlack) {
-  std::string folder = make_test_folder();
-  ASSERT_TRUE(copy_demo_file(folder, "gfx.png"));  // the preview draws only with a sheet
   EditorRun run;
+  const std::string folder = scratch_folder(run);
+  ASSERT_TRUE(copy_demo_file(folder, "gfx.png"));  // the preview draws only with a sheet
   ASSERT_TRUE(start_flow_editor(run, folder));
   const struct {
     const char *width, *height;

@@ -11,66 +11,105 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "tests/commands_flow.h"
 
-TEST(CommandsFailures, FailuresKeepTheLevelAndItsHistory) {
-  // A working folder so deep that a short name in it still makes a path of over 255
-  // characters; "sub/new.txt" in it stays just short of that.
-  std::string base = make_test_folder();
-  ASSERT_FALSE(base.empty());
-  std::string folder = base + "/" + std::string(236 - base.size(), 'd');
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+namespace {
+
+// An editor in a working folder so deep that a short name in it still makes a path of
+// over 255 characters ("sub/new.txt" in it stays just short of that), with a coin
+// painted on a new 40 x 20 map: a level with unsaved changes and no path.
+struct DeepFolderEditor {
+  TestFolder top;
+  std::string folder = top.path + "/" + std::string(236 - top.path.size(), 'd');
+  std::string path = folder + "/sub/new.txt";
+  std::string console = "Loading in engine settings....\nSetting tile 1,1 'o'\n";
   EditorRun run;
-  ASSERT_TRUE(start_flow_editor(run, folder));
-  run.folder = base;  // removed with everything in it when the run ends
-  const std::string path = folder + "/sub/new.txt";
-  std::string console = "Loading in engine settings....\n";
+};
 
-  ASSERT_TRUE(new_map(run, "40", "20", false));
-  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
-  ASSERT_TRUE(paint_cell(run, 1, 1, 1, "Setting tile 1,1 'o'\n"));
-  console += "Setting tile 1,1 'o'\n";
-
-  // A path too long for the editor is refused; nothing is saved or remembered.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
-  unsigned long chooser = find_window("Save As Level");
-  ASSERT_TRUE(chooser != 0 && answer_file_chooser(chooser, "a-name-too-long-to-keep.txt"));
-  ASSERT_TRUE(close_alert(run));
-  EXPECT_NE(access((folder + "/a-name-too-long-to-keep.txt").c_str(), F_OK), 0);
-  // No path was kept: Save still asks for one.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
-  chooser = find_window("Save As Level");
-  ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
-
-  // Cancelled Open: the level stays modified.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
-  chooser = find_window("Open Level File");
-  ASSERT_TRUE(chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser));
-  EXPECT_TRUE(new_asks_first(run));
-
-  // Open of a file that is not there: the map and its mark stay, the path is kept, so
-  // Save (which asks for no name now) creates that file with the map.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
-  size_t from = run.output.size();
-  // The cancel left the chooser's field at the folder, with no name in it.
-  ASSERT_TRUE(answer_chooser(run, "Open Level File", "sub/new.txt"));
-  ASSERT_TRUE(wait_for_output(run, "Locating map '" + path + "'\n", from));
-  console += "Locating map '" + path + "'\n";
-  EXPECT_TRUE(new_asks_first(run));
-  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
-  ASSERT_TRUE(wait_for_file(path, map_text(40, 20, {{1, 1, 'o'}})));
-
-  // The history survived both Opens: undo takes the coin off again.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+z ctrl+s"));
-  ASSERT_TRUE(wait_for_file(path, map_text(40, 20, {})));
-  EXPECT_FALSE(new_asks_first(run)) << "a Save that worked marks the level saved";
-
-  ASSERT_TRUE(close_window(run.window));
-  EXPECT_EQ(wait_for_exit(run), 0);
-  EXPECT_EQ(run.output, console);
+bool start_deep(DeepFolderEditor &e) {
+  return !e.top.path.empty() && mkdir(e.folder.c_str(), 0755) == 0 &&
+         mkdir((e.folder + "/sub").c_str(), 0755) == 0 && start_flow_editor(e.run, e.folder) &&
+         new_map(e.run, "40", "20", false) && select_entry(e.run, COIN_ENTRY) &&
+         paint_cell(e.run, 1, 1, 1, "Setting tile 1,1 'o'\n");
 }
+
+bool escape_chooser(const std::string &title) {
+  unsigned long chooser = find_window(title);
+  return chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser);
+}
+
+// Save As of a name that makes the path too long: refused with an alert, nothing
+// written, and no path kept.
+bool save_as_too_long(DeepFolderEditor &e) {
+  const std::string name = "a-name-too-long-to-keep.txt";
+  unsigned long chooser = 0;
+  return press_keys(e.run.window, "ctrl+a") && (chooser = find_window("Save As Level")) != 0 &&
+         answer_file_chooser(chooser, name) && close_alert(e.run) &&
+         access((e.folder + "/" + name).c_str(), F_OK) != 0;
+}
+
+// Open, its chooser cancelled.
+bool cancel_open(DeepFolderEditor &e) {
+  return press_keys(e.run.window, "ctrl+o") && let_changes_go(e.run) &&
+         escape_chooser("Open Level File");
+}
+
+// Open of "sub/new.txt", which is not there: the path is kept, so that Save creates it.
+bool open_missing_file(DeepFolderEditor &e) {
+  if (!press_keys(e.run.window, "ctrl+o") || !let_changes_go(e.run)) return false;
+  const std::string line = "Locating map '" + e.path + "'\n";
+  size_t from = e.run.output.size();
+  e.console += line;
+  return answer_chooser(e.run, "Open Level File", "sub/new.txt") &&
+         wait_for_output(e.run, line, from);
+}
+
+struct FailureCase {
+  const char *name;                      // names the case in the test list
+  bool (*fail)(DeepFolderEditor &e);
+  bool keepsPath;                        // Save then writes e.path without asking
+  const char *lastName;                  // the name the Save As chooser holds, if it asks
+};
+
+const FailureCase failureCases[] = {
+    {"SaveAsOfATooLongPath", save_as_too_long, false, "a-name-too-long-to-keep.txt"},
+    {"CancelledOpen", cancel_open, false, ""},
+    {"OpenOfAMissingFile", open_missing_file, true, ""},
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+
+class CommandsFailureCases : public testing::TestWithParam<FailureCase> {};
+
+// After the failure the level is still modified, Save writes the coin, and the history
+// still takes it off again.
+TEST_P(CommandsFailureCases, KeepTheLevelAndItsHistory) {
+  const FailureCase &c = GetParam();
+  DeepFolderEditor e;
+  ASSERT_TRUE(start_deep(e));
+  ASSERT_TRUE(c.fail(e));
+  EXPECT_TRUE(new_asks_first(e.run)) << "the level no longer counts as modified";
+  ASSERT_TRUE(press_keys(e.run.window, "ctrl+s"));
+  if (!c.keepsPath) {
+    ASSERT_TRUE(answer_chooser(e.run, "Save As Level", "sub/new.txt", c.lastName));
+  }
+  ASSERT_TRUE(wait_for_file(e.path, map_text(40, 20, {{1, 1, 'o'}})));
+  ASSERT_TRUE(press_keys(e.run.window, "ctrl+z ctrl+s"));
+  ASSERT_TRUE(wait_for_file(e.path, map_text(40, 20, {})));
+  EXPECT_FALSE(new_asks_first(e.run)) << "a Save that worked marks the level saved";
+  ASSERT_TRUE(close_window(e.run.window));
+  EXPECT_EQ(wait_for_exit(e.run), 0);
+  EXPECT_EQ(e.run.output, e.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, CommandsFailureCases, testing::ValuesIn(failureCases),
+                         [](const testing::TestParamInfo<FailureCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
 
 // The save that New offers, cancelled at Save As or failing, ends New: no size is asked
 // for, and the map, its history and its modified mark stay.
@@ -180,7 +219,6 @@ TEST(CommandsFailures, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved)
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   EditorRun run;
   ASSERT_TRUE(start_with_ground(run, "40", "20", 3, 2, sub));
-  run.folder.clear();           // removed with `top`
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
   ASSERT_TRUE(wait_for_file(sub + "/level.txt", map_text(40, 20, {{3, 2, '#'}})));

@@ -27,7 +27,7 @@ const char *const FLOW_SCENERY =
 bool rest_pointer(EditorRun &run) { return move_mouse(run.window, 400, 35); }
 
 bool start_flow_editor(EditorRun &run, const std::string &folder) {
-  std::string where = folder.empty() ? make_test_folder() : folder;
+  std::string where = folder.empty() ? scratch_folder(run) : folder;
   return write_text_file(where, "Scenery.txt", FLOW_SCENERY) && launch_editor(run, where) &&
          wait_for_output(run, "Loading in engine settings....\n") &&
          wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);

@@ -158,7 +158,7 @@ struct Start {
 
 bool start_and_close(bool (*make)(const std::string &), Start &start) {
   EditorRun run;
-  std::string folder = make_test_folder();
+  const std::string folder = scratch_folder(run);
   auto begin = std::chrono::steady_clock::now();
   if (folder.empty() || !make(folder) || !launch_editor(run, folder) ||
       !wait_for_editor_window(run, LIMIT_MS) || !wait_for_first_frame(run.window, LIMIT_MS))

@@ -110,7 +110,8 @@ inline bool refuse_unnamed_files() {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// A new empty folder under $TMPDIR (or /tmp); "" on failure.
+// A new empty folder under $TMPDIR (or /tmp); "" on failure. Tests hold a TestFolder
+// (or, for an editor run, the harness's scratch_folder), which also removes it.
 inline std::string make_test_folder() {
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarnby-test-XXXXXX";

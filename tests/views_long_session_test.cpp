@@ -97,18 +97,10 @@ bool grids_equal(const Model &model) {
          std::equal(model.entries.begin(), model.entries.end(), levelMap.entryGrid);
 }
 
-// Whether an event paints, by the editor view's rules, and with which entry.
-bool paints(int event, int state, int *entry) {
-  const TileDef &selected = tileCatalogue.entries[selectedEntry];
-  bool drags = selected.type == SolidGround || (selected.width == 1 && selected.height == 1) ||
-               (state & (FL_BUTTON2 | FL_BUTTON3));
-  *entry = (state & FL_BUTTON3) ? SKY_ENTRY : (state & FL_BUTTON2) ? 2 : selectedEntry;
-  return event == FL_PUSH || (event == FL_DRAG && drags);
-}
-
 class LongSession : public testing::Test {
 protected:
-  std::string folder = make_test_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   char previous[4096] = "";
   int testOutput = -1;          // the test's own standard output, while the editor's is a file
 
@@ -140,7 +132,6 @@ protected:
   void TearDown() override {
     restore_output();
     if (previous[0] && chdir(previous) != 0) ADD_FAILURE() << "chdir back";
-    system(("rm -rf '" + folder + "'").c_str());
   }
 };
 
@@ -177,12 +168,13 @@ TEST_F(LongSession, TwentyThousandPaintsMatchTheModel) {
       Fl::e_x = X - 40 + pick(VIEW_WIDTH + 80);
       Fl::e_y = Y - 40 + pick(VIEW_HEIGHT + 80);
       Fl::e_state = state;
-      int entry;
-      bool painted = paints(type, state, &entry);
+      // Which events paint, and what, is the editor view's own rule (its cases are the
+      // paint tests'); the history and the grids are what this session checks.
+      const bool painted = type == FL_PUSH || drag_paints(state);
       ASSERT_EQ(editorMap->handle(type), painted ? 1 : 0) << "event " << event;
       if (painted)
         model.paint(model.viewColumn + (Fl::e_x - X) / 16, model.viewRow + (Fl::e_y - Y) / 16,
-                    entry);
+                    entry_for_buttons(state));
       paintEvents++;
     }
     if (event % 100 == 0) Fl::check();  // the redraws, views and preview, as they come

@@ -82,7 +82,8 @@ TEST_P(PngSuite, DecodesAsTheToolkitDoes) {
 
 TEST_P(PngSuite, EditorStartsDrawsAndExits) {
   const std::string png = source_path("tests/pngsuite/" + GetParam());
-  std::string folder = make_test_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   ASSERT_FALSE(folder.empty());
   ASSERT_TRUE(write_text_file(folder, "Scenery.txt", SCENERY));
   ASSERT_TRUE(copy_file(png, folder + "/gfx.png"));

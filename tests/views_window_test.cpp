@@ -99,7 +99,8 @@ class WindowTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(start_xvfb());
-    std::string folder = make_test_folder();
+    scratch = new TestFolder;
+    const std::string &folder = scratch->path;
     ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(write_text_file(folder, "Scenery.txt", scenery()));
     ASSERT_TRUE(write_png(pattern_sheet(), folder + "/gfx.png"));
@@ -113,6 +114,7 @@ protected:
     ASSERT_TRUE(show_and_draw(*mainWindow));
     window = fl_xid(mainWindow);
   }
+  static void TearDownTestSuite() { delete scratch; }
   // A fresh map of the given size with a varied grid, the controls brought up to it.
   void new_map(int w, int h) {
     ASSERT_TRUE(create_level(w, h));
@@ -128,8 +130,10 @@ protected:
     EXPECT_TRUE(settle());
     return testing::internal::GetCapturedStdout();
   }
+  static TestFolder *scratch;   // the working folder, with the catalogue and the sheet
   static unsigned long window;
 };
+TestFolder *WindowTest::scratch;
 unsigned long WindowTest::window;
 
 int entry_at(int x, int y) { return levelMap.entryGrid[y * levelMap.width + x]; }

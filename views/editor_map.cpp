@@ -39,14 +39,14 @@ void Fl_Editor_Map::draw() { draw_view_cells(x(), y()); }
 
 // A drag paints again only where repeating the tile makes sense: solid ground and
 // single cells with the left button, anything with the middle or right button.
-static bool drag_paints(int state) {
+bool drag_paints(int state) {
   const TileDef &selected = tileCatalogue.entries[selectedEntry];
   return selected.type == SolidGround || (selected.width == 1 && selected.height == 1) ||
          (state & (FL_BUTTON2 | FL_BUTTON3));
 }
 
-// The entry the held buttons paint: right wins over middle, middle over the selection.
-static int entry_for_buttons(int state) {
+// Right wins over middle, middle over the selection.
+int entry_for_buttons(int state) {
   if (state & FL_BUTTON3) return SKY_ENTRY;
   if (state & FL_BUTTON2) return MIDDLE_BUTTON_ENTRY;
   return selectedEntry;

@@ -41,6 +41,11 @@ extern Fl_Round_Button *skyButton;
 extern Fl_Round_Button *startButton;
 extern int selectedEntry;                // the entry the left mouse button paints
 
+// The editor view's painting rules, for the event state's buttons (Fl::event_state()):
+// whether a drag paints with them and the selection as it is, and which entry they paint.
+bool drag_paints(int state);
+int entry_for_buttons(int state);
+
 void load_sprite_sheet();
 // The `size` PNG bytes at `png` (at most 16 MiB) as the toolkit decodes them for the
 // editor; null when sheet_bytes_fit refuses them.

@@ -30,7 +30,7 @@ TEST(DialogHelpers, AnswerTheToolkitsDialogsAsTyped) {
   for (const DialogCase &c : DIALOG_CASES) {
     SCOPED_TRACE(c.description);
     EditorRun run;
-    std::string folder = make_test_folder();
+    const std::string folder = scratch_folder(run);
     ASSERT_TRUE(launch_program(run, probe, folder, {c.dialog}));
     unsigned long dialog = wait_for_new_window({});
     ASSERT_NE(dialog, 0ul);

@@ -49,6 +49,11 @@ static std::string env_path(const char *name) {
 
 // --- Folders and files ---------------------------------------------------------------
 
+const std::string &scratch_folder(EditorRun &run) {
+  if (run.scratch.empty()) run.scratch = make_test_folder();
+  return run.scratch;
+}
+
 bool write_text_file(const std::string &folder, const std::string &name,
                      const std::string &text) {
   std::string path = folder + "/" + name;
@@ -82,7 +87,7 @@ EditorRun::~EditorRun() {
   }
   if (outputFd >= 0) close(outputFd);
   std::error_code ignored;
-  if (!folder.empty()) fs::remove_all(folder, ignored);
+  if (!scratch.empty()) fs::remove_all(scratch, ignored);
 }
 
 bool launch_program(EditorRun &run, const std::string &program, const std::string &folder,

@@ -4,7 +4,7 @@
 //
 // A test reads like this:
 //   EditorRun run;
-//   ASSERT_TRUE(launch_editor(run, make_test_folder()));
+//   ASSERT_TRUE(launch_editor(run, scratch_folder(run)));
 //   ASSERT_TRUE(wait_for_output(run, "Loading in engine settings....\n"));
 //   ASSERT_NE(wait_for_editor_window(run), 0ul);
 //   ASSERT_TRUE(wait_for_first_frame(run.window));
@@ -33,11 +33,13 @@
 const int DEFAULT_TIMEOUT_MS = 15000;
 extern const char *const EDITOR_TITLE;    // the main window's title
 
-// One run of the editor. The destructor kills it if it still runs and removes its folder.
+// One run of the editor. The destructor kills it if it still runs and removes the
+// folder that scratch_folder made for it.
 struct EditorRun {
   pid_t pid = 0;
   int outputFd = -1;          // read end of the editor's standard output
   std::string folder;         // its working directory
+  std::string scratch;        // the folder made for this run, if any
   std::string output;         // everything read from its standard output so far
   unsigned long window = 0;   // X id of its main window, once found
   int status = -1;            // exit status once it has ended
@@ -55,6 +57,11 @@ struct Pixels {
 };
 
 // --- Folders and files ---------------------------------------------------------------
+
+// A new empty folder that lives as long as `run` (the same one each call); "" when none
+// could be made. For a folder that must outlive the run, or stay for a look after a
+// failure, a test holds a TestFolder instead.
+const std::string &scratch_folder(EditorRun &run);
 
 // Writes `text` to folder/name exactly as given (no line feed added).
 bool write_text_file(const std::string &folder, const std::string &name,

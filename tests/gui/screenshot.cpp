@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
   }
   setenv("TARNBY_BUILD_DIR", TARNBY_BUILD_DIR, 0);
   EditorRun run;
-  std::string folder = make_test_folder();
+  const std::string folder = scratch_folder(run);
   bool ok = copy_demo_file(folder, "Scenery.txt") && copy_demo_file(folder, "gfx.png") &&
             copy_demo_file(folder, SHOWN_LEVEL) && launch_editor(run, folder) &&
             wait_for_editor_window(run) && wait_for_first_frame(run.window) &&

@@ -11,7 +11,7 @@
 // Starts the editor in a fresh folder that holds `scenery` as "Scenery.txt" (none when
 // `scenery` is null) and waits for its window's first frame.
 static void start_editor(EditorRun &run, const char *scenery) {
-  std::string folder = make_test_folder();
+  const std::string folder = scratch_folder(run);
   ASSERT_FALSE(folder.empty());
   if (scenery) {
     ASSERT_TRUE(write_text_file(folder, "Scenery.txt", scenery));
@@ -93,7 +93,7 @@ TEST(Startup, AnswersHelpAndVersionBeforeTheStartUp) {
   for (const InformationCase &c : cases) {
     SCOPED_TRACE(c.args.back());
     EditorRun run;
-    ASSERT_TRUE(launch_editor(run, make_test_folder(), c.args));
+    ASSERT_TRUE(launch_editor(run, scratch_folder(run), c.args));
     EXPECT_EQ(wait_for_exit(run), 0);
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), c.firstLine);
     if (c.onlyLine) {
@@ -106,7 +106,7 @@ TEST(Startup, AnswersHelpAndVersionBeforeTheStartUp) {
 // The command line still reaches the toolkit, which takes its standard window options.
 TEST(Startup, HandsTheToolkitItsWindowOptions) {
   EditorRun run;
-  ASSERT_TRUE(launch_editor(run, make_test_folder(), {"-title", "Tarnby under another title"}));
+  ASSERT_TRUE(launch_editor(run, scratch_folder(run), {"-title", "Tarnby under another title"}));
   unsigned long window = find_window("Tarnby under another title");
   ASSERT_NE(window, 0ul);
   ASSERT_TRUE(close_window(window));

@@ -22,19 +22,15 @@ const int VIEW_X = 200, VIEW_Y = 243, VIEW_W = 480, VIEW_H = 272;  // the editor
 // A fresh DESTDIR holding one installation; removed afterwards.
 class Installed : public ::testing::Test {
  protected:
-  std::string destdir;
+  TestFolder scratch;
+  const std::string destdir = scratch.path;
 
   void SetUp() override {
-    destdir = make_test_folder();
     ASSERT_FALSE(destdir.empty());
     std::string command = "DESTDIR='" + destdir + "' '" TARNBY_CMAKE "' --install '" +
                           env_path("TARNBY_BUILD_DIR", "") + "' --prefix '" + PREFIX +
                           "' >'" + destdir + "/.install.log' 2>&1";
     ASSERT_EQ(system(command.c_str()), 0) << read_file(destdir + "/.install.log");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(destdir, ignored);
   }
   std::string staged(const std::string &path) const { return destdir + path; }
 };
