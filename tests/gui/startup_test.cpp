@@ -60,11 +60,11 @@ TEST(Startup, PrintsTheCatalogueLinesAndExitsWithZeroWhenClosed) {
 // lines, all printed before the loop runs, reach standard output in one write while the
 // editor keeps running, not one write a line.
 TEST(Startup, WritesTheStartUpLinesInOneWriteAsTheEventLoopTurns) {
-  std::string folder = make_test_folder();
+  EditorRun run;
+  const std::string folder = scratch_folder(run);
   ASSERT_FALSE(folder.empty());
   ASSERT_TRUE(write_text_file(folder, "Scenery.txt", startupCases[1].scenery));
   const std::string trace = folder + "/.trace";
-  EditorRun run;
   ASSERT_TRUE(launch_editor_traced(run, folder, "trace=write", trace));
   ASSERT_TRUE(wait_for_output(run, startupCases[1].console));
   ASSERT_NE(wait_for_editor_window(run), 0ul);
