@@ -287,7 +287,6 @@ TEST(CommandsFailures, ASaveInASharedFolderFollowsNoOtherUsersLinkAndWaitsForNot
   ASSERT_EQ(mkfifo((shared + "/.level.txt.unfinished-save").c_str(), 0666), 0);
   EditorRun run;
   ASSERT_TRUE(start_with_ground(run, "40", "20", 3, 2, shared));
-  run.folder.clear();           // removed with `top`
 
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "page.txt"));
