@@ -1,13 +1,17 @@
 // The editor's entry point: loads the engine's settings and sprite sheet, builds the main
 // window and runs the toolkit's event loop until no window is shown any more.
 #include <FL/Fl.H>
+#include <FL/Fl_PNG_Image.H>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "app/app.h"
 #include "catalogue/catalogue.h"
+#include "packaging/window_icons.h"
 #include "views/views.h"
 
 static const char HELP[] =
@@ -44,6 +48,21 @@ static bool answer_information_option(int argc, char **argv) {
   return false;
 }
 
+// The desktop pairs the window with its menu entry by its class (the entry's
+// StartupWMClass) and shows the installed icon with it. Both must be set before the
+// window is shown: the toolkit hands them to the window system when it maps the window.
+static void introduce_to_the_desktop(Fl_Window *window) {
+  window->xclass("tarnby-ed");
+  std::vector<std::unique_ptr<Fl_PNG_Image>> pictures;
+  std::vector<const Fl_RGB_Image *> icons;
+  for (int i = 0; i < WINDOW_ICON_COUNT; i++) {
+    // No name, so that the toolkit files no shared image for it.
+    pictures.emplace_back(new Fl_PNG_Image(nullptr, WINDOW_ICONS[i].bytes, WINDOW_ICONS[i].size));
+    if (pictures.back()->w() > 0) icons.push_back(pictures.back().get());
+  }
+  window->icons(icons.data(), static_cast<int>(icons.size()));  // the toolkit copies them
+}
+
 int main(int argc, char **argv) {
   if (answer_information_option(argc, argv)) return 0;
   // Whoever reads the console sees each turn's lines as the turn ends, the catalogue
@@ -57,6 +76,7 @@ int main(int argc, char **argv) {
   load_sprite_sheet();
   Fl_Double_Window *window = make_main_window();
   window->end();
+  introduce_to_the_desktop(window);
   // The toolkit interprets its standard window options; the editor reads none itself.
   window->show(argc, argv);
   return Fl::run();

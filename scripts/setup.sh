@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages), then configures and builds into build/.
-# Sourced by the run and test commands; safe to run again. Extra arguments name more
-# packages (the bench and fuzz commands add theirs). TARNBY_NO_INSTALL=1 installs nothing;
-# JOBS caps the parallel build jobs (default: every core).
+# Run by the editor, test, bench and fuzz commands; safe to run again. Extra arguments
+# name more packages (the bench and fuzz commands add theirs). TARNBY_NO_INSTALL=1
+# installs nothing; JOBS caps the parallel build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 JOBS=${JOBS:-$(nproc)}
 
 # The build needs the first six; the tests the rest (dpkg-dev and file for the package,
-# strace to see what a save asks of the disk).
+# strace to see what a save asks of the disk, x11-utils' xprop what the window tells the
+# desktop).
 required=(cmake g++ make libfltk1.3-dev libpng-dev nlohmann-json3-dev
-          libgtest-dev libx11-dev xvfb xdotool x11-apps dpkg-dev file strace "$@")
-# The lints of the desktop entry, the manual pages and the package, and what the test
-# command adds in TARNBY_TEST_PACKAGES (the browser that shows the catalogue page): their
-# tests report themselves skipped where these cannot be had.
-optional=(desktop-file-utils mandoc groff-base lintian ${TARNBY_TEST_PACKAGES:-})
+          libgtest-dev libx11-dev xvfb xdotool x11-apps x11-utils dpkg-dev file strace "$@")
+# The lints of the desktop entry, the manual pages, the package and its AppStream
+# metainfo, and what the test command adds in TARNBY_TEST_PACKAGES (the browser that
+# shows the catalogue page): their tests report themselves skipped where these cannot be
+# had.
+optional=(desktop-file-utils mandoc groff-base lintian appstream ${TARNBY_TEST_PACKAGES:-})
 
 # Prints the packages of "$@" that dpkg does not list as installed.
 missing_packages() {

@@ -1,8 +1,12 @@
-// The real editor from outside: what it prints on start-up, its window, the dimmed
-// drawing of a deactivated window whose controls still work, and how it ends.
+// The real editor from outside: what it prints on start-up, its window and what it tells
+// the desktop about it, the dimmed drawing of a deactivated window whose controls still
+// work, and how it ends.
+#include <FL/Fl_PNG_Image.H>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,4 +193,58 @@ TEST(Startup, CounterInTheDimmedWindowStillTakesClicks) {
   ASSERT_TRUE(click(run.window, 22, 247));      // the left arrow: back to 32
   EXPECT_TRUE(wait_until([&] { return shot(number) == start; })) << "the number did not return";
   EXPECT_EQ(shot(other), otherStart);
+}
+
+// What `command` prints on standard output.
+static std::string output_of(const std::string &command) {
+  std::string said;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, n);
+    pclose(p);
+  }
+  return said;
+}
+
+// The installed icon at `size` as _NET_WM_ICON holds a picture: one ARGB number a pixel.
+static std::vector<unsigned long> installed_icon(int size) {
+  std::string path = std::string(getenv("TARNBY_BUILD_DIR")) + "/packaging/icons/" +
+                     std::to_string(size) + "/tarnby-ed.png";
+  Fl_PNG_Image png(path.c_str());
+  std::vector<unsigned long> argb;
+  if (png.w() != size || png.h() != size || png.d() < 3) return argb;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(png.data()[0]);
+  for (int i = 0; i < size * size; i++, p += png.d())
+    argb.push_back((png.d() == 4 ? p[3] : 255ul) << 24 | p[0] << 16 | p[1] << 8 | p[2]);
+  return argb;
+}
+
+// What the desktop reads off the window, through xprop as a user would look: the class
+// that the menu entry's StartupWMClass names, so that the two are seen as one program,
+// and as its icon the very pictures the package installs (the toolkit capitalises the
+// class's second half itself).
+TEST(Startup, TellsTheDesktopItsClassAndShowsTheInstalledIcon) {
+  EditorRun run;
+  start_editor(run, nullptr);
+  if (HasFatalFailure()) return;
+  std::string xprop = "xprop -id " + std::to_string(run.window);
+  EXPECT_EQ(output_of(xprop + " WM_CLASS"), "WM_CLASS(STRING) = \"tarnby-ed\", \"Tarnby-ed\"\n");
+
+  // Every picture of the property in turn: its width, its height, then its pixels.
+  std::string icons = output_of(xprop + " -notype -f _NET_WM_ICON 32c '=$0+' _NET_WM_ICON");
+  ASSERT_EQ(icons.rfind("_NET_WM_ICON=", 0), 0u) << icons;
+  std::istringstream numbers(icons.substr(icons.find('=') + 1));
+  std::vector<unsigned long> values;
+  for (std::string n; std::getline(numbers, n, ',');) values.push_back(std::stoul(n));
+  std::vector<int> sizes;
+  for (size_t i = 0; i + 2 <= values.size();) {
+    int width = static_cast<int>(values[i]), height = static_cast<int>(values[i + 1]);
+    ASSERT_EQ(width, height);
+    ASSERT_LE(i + 2 + static_cast<size_t>(width) * height, values.size());
+    std::vector<unsigned long> shown(values.begin() + i + 2, values.begin() + i + 2 + width * height);
+    EXPECT_EQ(shown, installed_icon(width)) << "the " << width << " x " << width << " icon";
+    sizes.push_back(width);
+    i += 2 + static_cast<size_t>(width) * height;
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128}));
 }

@@ -36,6 +36,7 @@ for size in 128 16 22 24 256 32 48 64; do
 done
 expected+=(
   ./usr/share/man/man1/tarnby-ed.1.gz ./usr/share/man/man1/tarnby-level.1.gz
+  ./usr/share/metainfo/org.example.tarnby_ed.metainfo.xml
   ./usr/share/tarnby-ed/demo/Scenery.txt ./usr/share/tarnby-ed/demo/caverns.txt
   ./usr/share/tarnby-ed/demo/gfx.png ./usr/share/tarnby-ed/demo/meadow.txt
   ./usr/share/tarnby-ed/demo/skyway.txt

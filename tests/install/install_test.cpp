@@ -59,6 +59,8 @@ TEST_F(Installed, EditorStartsAsItsDesktopEntryStartsIt) {
   std::string entry = read_file(staged(PREFIX + "/share/applications/tarnby-ed.desktop"));
   ASSERT_EQ(entry_value(entry, "Exec"), PREFIX + "/bin/tarnby-ed");
   ASSERT_EQ(entry_value(entry, "Path"), DEMO);
+  // The class the window shows (gui_startup_test), so the desktop pairs the two.
+  ASSERT_EQ(entry_value(entry, "StartupWMClass"), "tarnby-ed");
   ASSERT_TRUE(fs::exists(staged(PREFIX + "/share/icons/hicolor/48x48/apps/" +
                                 entry_value(entry, "Icon") + ".png")));
   EditorRun run;

@@ -6,6 +6,8 @@
 #                         renders them; any message fails
 #   lint.sh lintian DEB   lintian: no error and no warning. A warning kept on purpose is
 #                         named after --suppress-tags here and in docs/TESTING.md, with why.
+#   lint.sh appstream DEB appstreamcli validate on the AppStream metainfo, offline; any
+#                         warning fails
 set -euo pipefail
 what=$1 deb=$2
 tree=$(mktemp -d)
@@ -21,9 +23,16 @@ silent() {
   return 1
 }
 
+# Exit 77 (skipped) with a word on why, when the tool that lints is not installed.
+need() {
+  command -v "$1" >/dev/null && return
+  echo "$1 is not installed (package $2): not checked"
+  exit 77
+}
+
 case $what in
 desktop)
-  command -v desktop-file-validate >/dev/null || exit 77
+  need desktop-file-validate desktop-file-utils
   silent desktop-file-validate "$tree/usr/share/applications/tarnby-ed.desktop"
   ;;
 man)
@@ -39,16 +48,24 @@ man)
       silent groff -ww -z -man "$tree/page.1" || { echo "in $page"; exit 1; }
     fi
   done
-  [ "$tools" = 1 ] || exit 77
+  [ "$tools" = 1 ] || { echo "neither mandoc nor groff is installed: not checked"; exit 77; }
   ;;
 lintian)
-  command -v lintian >/dev/null || exit 77
+  need lintian lintian
   status=0
   said=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
   # Run as root (as in CI) lintian says it would rather not; that line is no finding.
   said=$(grep -v '^running with root privileges' <<<"$said" || true)
   [ -z "$said" ] || echo "$said"
   [ "$status" -eq 0 ] || exit 1
+  ;;
+appstream)
+  need appstreamcli appstream
+  metainfo=("$tree"/usr/share/metainfo/*.metainfo.xml)
+  [ -f "${metainfo[0]}" ] || { echo "no metainfo in $deb"; exit 1; }
+  # Its one line of success is no finding; anything else is.
+  said=$(appstreamcli validate --no-net --pedantic "${metainfo[@]}" 2>&1) || { echo "$said"; exit 1; }
+  [ "$said" = "✔ Validation was successful." ] || { echo "$said"; exit 1; }
   ;;
 esac
 echo "$what: clean"
