@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "level/level.h"
-#include "level/replace_file.h"
+#include "files/replace_file.h"
 #include "views/views.h"
 
 char levelPath[LEVEL_PATH_SIZE];

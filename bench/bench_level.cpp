@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
+#include <cstdint>
+#include <string>
 
 #include "bench/bench.h"
 #include "bench/fixture.h"
 #include "catalogue/catalogue.h"
+#include "files/regular_file.h"
+#include "files/replace_file.h"
 #include "level/level.h"
-#include "level/replace_file.h"
 
 static const int SAVE_SIZE = 1024;
 
@@ -27,28 +29,17 @@ const Work saveLevel = {"save_level/1024x1024", use_map<SAVE_SIZE, SAVE_SIZE>, s
 static const Work saveScreen = {"save_level/30x17", use_map<SCREEN_COLUMNS, SCREEN_ROWS>,
                                 save_map};
 
-static std::vector<char> read_file(const char *path) {
-  std::vector<char> bytes;
-  if (FILE *in = fopen(path, "rb")) {
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(in);
-  }
-  return bytes;
-}
-
 // What a save cannot beat: the bytes save_level wrote, written durably and nothing else
 // that its guarantees need: one write into a new unnamed file in the same folder, fsync,
 // a link under a name of its own, a rename over the target, fsync of the folder.
-static std::vector<char> savedBytes;
+static std::string savedBytes;
 
 template <int WIDTH, int HEIGHT>
 static void use_saved_bytes() {
   use_map<WIDTH, HEIGHT>();
   save_map();
-  savedBytes = read_file("saved.txt");
-  if (savedBytes.size() != static_cast<size_t>(WIDTH + 1) * HEIGHT)
+  if (!read_regular_file("saved.txt", SIZE_MAX, savedBytes) ||
+      savedBytes.size() != static_cast<size_t>(WIDTH + 1) * HEIGHT)
     fail_bench("no saved level to copy");
 }
 

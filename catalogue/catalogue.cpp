@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/regular_file.h"
+#include "files/regular_file.h"
 
 TileCatalogue tileCatalogue;
 

@@ -10,19 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "files/regular_file.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
-static bool read_file(const std::string &path, std::vector<uint8_t> *bytes) {
-  FILE *in = fopen(path.c_str(), "rb");
-  if (!in) return false;
-  bytes->clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-  bool ok = !ferror(in);
-  fclose(in);
-  return ok;
-}
+// No corpus file comes near this; a larger one is a mistake to report, not to fuzz.
+static const size_t CORPUS_FILE_MAX = 1 << 30;
 
 // Every regular file below `path`, in name order so that runs are repeatable.
 static void collect_files(const std::string &path, std::vector<std::string> *files) {
@@ -51,14 +44,14 @@ int main(int argc, char **argv) {
     fprintf(stderr, "replay: no corpus files found\n");
     return 1;
   }
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   for (const std::string &file : files) {
-    if (!read_file(file, &bytes)) {
+    if (!read_regular_file(file.c_str(), CORPUS_FILE_MAX, bytes)) {
       fprintf(stderr, "replay: cannot read %s\n", file.c_str());
       return 1;
     }
     fprintf(stderr, "replay: %s\n", file.c_str());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   }
   fprintf(stderr, "replay: %zu files, no failure\n", files.size());
   return 0;

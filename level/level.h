@@ -125,7 +125,7 @@ bool load_level(const char *path, LevelFileFacts *read = nullptr);
 extern void (*levelConsole)(const char *text);
 
 // Writes the map's entries to the file `path` names, replacing it whole and durably as
-// replace_file does (level/replace_file.h); `written`, when given, gets the facts of the
+// replace_file does (files/replace_file.h); `written`, when given, gets the facts of the
 // new file. Returns false with errno naming the first failure, leaving any file at
 // `path` whole, when the level could not be written.
 bool save_level(const char *path, LevelFileFacts *written = nullptr);

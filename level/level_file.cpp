@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/regular_file.h"
-#include "level/replace_file.h"
+#include "files/regular_file.h"
+#include "files/replace_file.h"
 
 const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT] = {
   {START_POINT_CHAR, true, NO_FIXED_GRAPHIC}, {'u', false, 2201}, {'v', false, 2119},

@@ -1,6 +1,6 @@
 // The level file: the reader's special characters and continuation rules, its
 // console lines, round trips through the writer, and the permission bits a save gives
-// (level_replace_file_test.cpp holds the saves that must not destroy the file on disk).
+// (files_replace_file_test.cpp holds the saves that must not destroy the file on disk).
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>

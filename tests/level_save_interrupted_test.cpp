@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "level/replace_file.h"
+#include "files/replace_file.h"
 #include "tests/level_test_support.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "level/replace_file.h"
+#include "files/replace_file.h"
 #include "tests/level_test_support.h"
 
 namespace {

@@ -22,16 +22,16 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-// The whole contents of `path`; "" when it cannot be read.
+#include "files/regular_file.h"
+
+// The whole contents of `path`; "" when it is no regular file or cannot be read.
 inline std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  std::string bytes;
+  read_regular_file(path.c_str(), size_t(1) << 32, bytes);  // no test's file comes near
+  return bytes;
 }
 
 inline void write_file(const std::string &path, const std::string &bytes) {

@@ -5,14 +5,12 @@
 #include "views/sheet_decode.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "catalogue/regular_file.h"
+#include "files/regular_file.h"
 
 // Bounds on what a sheet may cost, far above any drawn sheet (the demo's is 512 x 1174):
 // the file is read whole before decoding, and the pixels are one buffer. Together they
@@ -142,24 +140,14 @@ bool sheet_bytes_fit(const unsigned char *png, size_t size) {
   return sheet_header_fits(png, size) && sheet_chunks_fit(png, size);
 }
 
-bool read_sheet_file(const char *path, std::vector<unsigned char> &bytes) {
-  FILE *in = open_regular_file(path);
-  if (!in) return false;
-  struct stat st;
-  bool read = fstat(fileno(in), &st) == 0 && static_cast<uint64_t>(st.st_size) <= SHEET_FILE_MAX;
-  if (read) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    bytes.resize(fread(bytes.data(), 1, bytes.size(), in));
-    read = !ferror(in);
-  }
-  fclose(in);
-  return read;
+bool read_sheet_file(const char *path, std::string &bytes) {
+  return read_regular_file(path, SHEET_FILE_MAX, bytes);
 }
 
 std::unique_ptr<DecodedSheet> decode_sheet(const char *path) {
-  std::vector<unsigned char> bytes;
+  std::string bytes;
   if (!read_sheet_file(path, bytes)) return nullptr;
-  return decode_sheet_bytes(bytes.data(), bytes.size());
+  return decode_sheet_bytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
 }
 
 std::unique_ptr<DecodedSheet> decode_sheet_bytes(const unsigned char *png, size_t size) {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "views/compose.h"
 
@@ -28,7 +28,7 @@ bool sheet_bytes_fit(const unsigned char *png, size_t size);
 
 // The whole of the regular file at `path` into `bytes`; false when it is no regular
 // file, does not open or read, or is larger than a sheet may be (16 MiB).
-bool read_sheet_file(const char *path, std::vector<unsigned char> &bytes);
+bool read_sheet_file(const char *path, std::string &bytes);
 
 // The PNG file at `path`, or the `size` PNG bytes at `png`, decoded as a sprite sheet;
 // null when read_sheet_file or sheet_bytes_fit refuses it, or libpng fails on it.

@@ -17,8 +17,10 @@ Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size) {
 
 void load_sprite_sheet() {
   if (spriteSheet) return;
-  std::vector<unsigned char> bytes;
-  if (read_sheet_file("gfx.png", bytes)) spriteSheet = decode_toolkit_sheet(bytes.data(), bytes.size());
+  std::string bytes;
+  if (read_sheet_file("gfx.png", bytes))
+    spriteSheet =
+        decode_toolkit_sheet(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
 }
 
 SheetImage toolkit_sheet_view(const Fl_PNG_Image *s) {

@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +19,8 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+
+#include "files/png_write.h"
 
 namespace fs = std::filesystem;
 
@@ -441,25 +442,11 @@ Pixels read_window_pixels(unsigned long window, int x, int y, int w, int h) {
 }
 
 bool write_png(const Pixels &pixels, const std::string &path) {
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) {
-    perror(path.c_str());
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && !setjmp(png_jmpbuf(png));
-  if (ok) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, pixels.width, pixels.height, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < pixels.height; y++)
-      png_write_row(png, const_cast<png_bytep>(pixels.at(0, y)));
-    png_write_end(png, info);
-  }
-  png_destroy_write_struct(&png, &info);
-  return fclose(f) == 0 && ok;
+  std::string error;
+  if (write_png_file(path.c_str(), pixels.rgb.data(), pixels.width, pixels.height, 3, error))
+    return true;
+  fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+  return false;
 }
 
 bool open_level(EditorRun &run, const std::string &level) {

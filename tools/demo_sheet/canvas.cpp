@@ -1,12 +1,12 @@
-// Pixel plotting on the demo sheet, the few shapes its art is made of, and the PNG
-// writer, which calls libpng directly because the generator needs no toolkit.
+// Pixel plotting on the demo sheet, the few shapes its art is made of, and its PNG file,
+// through the shared writer (files/), which needs no toolkit.
 #include "tools/demo_sheet/canvas.h"
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "files/png_write.h"
 #include "views/compose.h"
 
 Sheet make_sheet(int width, int height, Rgba fill) {
@@ -70,26 +70,7 @@ void draw_line(const Tile &tile, int x0, int y0, int x1, int y1, Rgba colour) {
   }
 }
 
-// Kept apart from write_png so that no local of the caller lives across the setjmp.
-static bool encode_rows(png_structp png, png_infop info, const Sheet &sheet, FILE *out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, out);
-  png_set_IHDR(png, info, sheet.width, sheet.height, 8, PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < sheet.height; y++)
-    png_write_row(png, &sheet.pixels[static_cast<size_t>(y) * sheet.width * 4]);
-  png_write_end(png, nullptr);
-  return true;
-}
-
 bool write_png(const Sheet &sheet, const char *path) {
-  FILE *out = std::fopen(path, "wb");
-  if (!out) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info && encode_rows(png, info, sheet, out);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(out) != 0) ok = false;
-  return ok;
+  std::string error;            // the generators say only that the file could not be written
+  return write_png_file(path, sheet.pixels.data(), sheet.width, sheet.height, 4, error);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/regular_file.h"
+#include "files/regular_file.h"
 #include "level/level.h"
 #include "views/sheet_decode.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/regular_file.h"
+#include "files/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
 #include "tools/level_tool/catalogue_page.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/regular_file.h"
+#include "files/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
 #include "views/palette_layout.h"

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <map>
 
-#include "level/replace_file.h"
+#include "files/replace_file.h"
 #include "level_test_support.h"
 
 namespace {

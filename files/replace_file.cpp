@@ -4,7 +4,7 @@
 // rule allows. The content goes into a new inode of this save's own: unnamed (O_TMPFILE)
 // where the file system has that, else a new file of a random name; it is synced, given
 // the old file's mode and owner, linked into place, and the folder synced.
-#include "level/replace_file.h"
+#include "files/replace_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
