@@ -26,10 +26,13 @@ void add_benchmark(const Work &work);
 void register_level_benchmarks();
 // Needs the shown main window: the views draw into it.
 void register_view_benchmarks();
+// Needs the shown main window under the pointer's reach, and the server's XTEST.
+void register_pointer_benchmarks();
 
 // The figures the targets set side by side.
 extern const Work viewRedraw, viewFloor, preview180x190, preview4096;
 extern const Work paint128, paint4096, paintWhole128;
-extern const Work saveLevel, saveFloor, undo10000, undo100000;
+extern const Work saveLevel, saveFloor, undoTenGroups, undoOneGroup;
+extern const Work pointerPaint128, pointerPaint4096, bareMotion;
 
 #endif

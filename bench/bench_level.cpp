@@ -44,12 +44,8 @@ static void use_saved_bytes() {
 }
 
 static void write_floor() {
-  int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  int fd = open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   bool written = fd >= 0 && write_all(fd, savedBytes.data(), savedBytes.size()) && fsync(fd) == 0;
-  char proc[64];
-  snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  written = written && (linkat(fd, "", AT_FDCWD, "floor.tmp", AT_EMPTY_PATH) == 0 ||
-                        linkat(AT_FDCWD, proc, AT_FDCWD, "floor.tmp", AT_SYMLINK_FOLLOW) == 0);
   written = fd >= 0 && close(fd) == 0 && written;
   int folder = -1;
   written = written && rename("floor.tmp", "floor.txt") == 0 &&
@@ -63,24 +59,34 @@ const Work saveFloor = {"save_floor_durable/1024x1024", use_saved_bytes<SAVE_SIZ
 static const Work screenFloor = {"save_floor_durable/30x17",
                                  use_saved_bytes<SCREEN_COLUMNS, SCREEN_ROWS>, write_floor};
 
-// One group of `records` single-cell paints; each iteration undoes it whole and redoes
-// it, so that the next iteration finds it again.
-template <int RECORDS>
-static void paint_group() {
+// Undo and redo of 100,000 single-cell paints, in one group or in ten groups of 10,000
+// (a group is the records of one entry in a row): both sides touch the same records
+// and the same memory, so their ratio shows only what a large group costs beyond its
+// records. Each iteration undoes all of it and redoes it, so that the next finds it.
+static const int UNDO_RECORDS = 100000;
+
+template <int GROUPS>
+static void paint_groups() {
   use_painted_map(SAVE_SIZE, SAVE_SIZE);
-  for (int k = 0; k < RECORDS; k++) paint_tile(k % SAVE_SIZE, k / SAVE_SIZE % SAVE_SIZE, PAINT_ENTRY);
+  for (int k = 0; k < UNDO_RECORDS; k++) {
+    const int group = k / (UNDO_RECORDS / GROUPS);
+    const int entry = group % 2 ? SECOND_PAINT_ENTRY : PAINT_ENTRY;
+    paint_tile(k % SAVE_SIZE, k / SAVE_SIZE % SAVE_SIZE, entry);
+  }
 }
 
-template <int RECORDS>
+template <int GROUPS>
 static void undo_and_redo() {
-  undo_edits();
-  if (redoStack.size() != static_cast<size_t>(RECORDS)) fail_bench("undo did not take the whole group");
-  redo_edits();
+  for (int g = 0; g < GROUPS; g++) undo_edits();
+  if (redoStack.size() != static_cast<size_t>(UNDO_RECORDS))
+    fail_bench("undo did not take every group");
+  for (int g = 0; g < GROUPS; g++) redo_edits();
 }
 
-const Work undo10000 = {"undo_redo_edits/10000_records", paint_group<10000>, undo_and_redo<10000>};
-const Work undo100000 = {"undo_redo_edits/100000_records", paint_group<100000>,
-                         undo_and_redo<100000>};
+const Work undoOneGroup = {"undo_redo_edits/100000_records_1_group", paint_groups<1>,
+                           undo_and_redo<1>};
+const Work undoTenGroups = {"undo_redo_edits/100000_records_10_groups", paint_groups<10>,
+                            undo_and_redo<10>};
 
 // One record_edit a call; the history is emptied, untimed, before it grows large.
 static void record_block(benchmark::State &state, int size) {
@@ -131,8 +137,8 @@ static void load_map(benchmark::State &state) {
 }
 
 void register_level_benchmarks() {
-  for (const Work *work : {&saveLevel, &saveFloor, &saveScreen, &screenFloor, &undo10000,
-                           &undo100000})
+  for (const Work *work : {&saveLevel, &saveFloor, &saveScreen, &screenFloor, &undoOneGroup,
+                           &undoTenGroups})
     add_benchmark(*work);
   add_benchmark("record_edit/1x1", record_1x1)->Unit(benchmark::kNanosecond);
   add_benchmark("record_edit/3x3", record_3x3)->Unit(benchmark::kNanosecond);

@@ -19,7 +19,7 @@
 #include "bench/fixture.h"
 #include "bench/ratios.h"
 #include "catalogue/catalogue.h"
-#include "tests/gui/xvfb.h"
+#include "testkit/xvfb.h"
 #include "views/views.h"
 
 benchmark::internal::Benchmark *add_benchmark(const char *name,
@@ -56,7 +56,13 @@ const Target TARGETS[] = {
     {"paint 4096x4096 / view redraw", paint4096, viewRedraw, WALL_TIME, 2.0},
     {"paint / paint redrawing whole, CPU", paint128, paintWhole128, EDITOR_AND_SERVER_CPU, 0.3},
     {"save / durable write floor", saveLevel, saveFloor, WALL_TIME, 1.5},
-    {"undo+redo 100000 / 10000", undo100000, undo10000, WALL_TIME, 12.0},
+    {"undo+redo 100000: 1 group / 10 groups", undoOneGroup, undoTenGroups, WALL_TIME, 1.3},
+    // Real pointer motions (bench_pointer.cpp): a paint event against the bare motion
+    // that every moving pointer costs, and the paint on a map 1024 times the size.
+    {"pointer paint / bare motion, X CPU", pointerPaint128, bareMotion, SERVER_CPU, 1.5},
+    {"pointer paint / bare motion, editor CPU", pointerPaint128, bareMotion, EDITOR_CPU, 2.0},
+    {"pointer paint 4096x4096 / 128x128, CPU", pointerPaint4096, pointerPaint128,
+     EDITOR_AND_SERVER_CPU, 1.25},
 };
 
 const int RUNS = 3;                   // a target is met when all three runs meet it
@@ -149,7 +155,7 @@ int judge_ratios(std::ostream &out) {
       runs.push_back(run_ratio(t.measured, t.base, t.measure, REPETITIONS, REPETITION_SECONDS));
       const RatioRun &run = runs.back();
       met = met && run.ratio <= t.limit;
-      print(out, "%-38s %3d %7.3f %7.3f-%-7.3f %6.1f  %s\n", r == 0 ? t.what : "", r + 1, run.ratio,
+      print(out, "%-38s %3d %7.3f %7.3f-%-7.3f %6.2f  %s\n", r == 0 ? t.what : "", r + 1, run.ratio,
             run.low, run.high, t.limit, run.ratio <= t.limit ? "met" : "MISSED");
     }
     print(out, "    %-36s %10s %10s %10s  (medians, us per iteration, run %d)\n", "", "wall",
@@ -206,6 +212,8 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::string folder = make_bench_folder();
   DescriptorBuffer consoleBuffer(divert_console());
+  // The editor's console as the editor keeps it: written once a turn of the event loop.
+  buffer_console();
   std::ostream console(&consoleBuffer);
   console << "Bench data and the editor's console lines: " << folder << "\n";
   // The bench on the first core, its X server (which inherits it) on the second.
@@ -232,6 +240,7 @@ int main(int argc, char **argv) {
 
   register_level_benchmarks();
   register_view_benchmarks();
+  register_pointer_benchmarks();
   MedianReporter reporter;
   reporter.SetOutputStream(&console);
   reporter.SetErrorStream(&console);

@@ -10,7 +10,7 @@
 #include "bench/fixture.h"
 #include "catalogue/catalogue.h"
 #include "level/level.h"
-#include "tests/gui/xvfb.h"
+#include "testkit/xvfb.h"
 #include "views/views.h"
 
 static const int MAP_SIZE = 4096;

@@ -8,6 +8,7 @@
 
 const int BENCH_SECTIONS = 256;
 const int PAINT_ENTRY = 1;      // a 1 x 1 SolidGround tile: every drag event paints it
+const int SECOND_PAINT_ENTRY = 2;  // another, for records that fall into another group
 
 // Makes a new folder under $TMPDIR (or /tmp) holding "Scenery.txt", "gfx.png" and
 // "level.txt", makes it the working directory and returns its path; exits the process

@@ -72,7 +72,17 @@ static double percentile(std::vector<double> v, double p) {
 }
 
 static double measured_by(const SideFigures &f, Measure measure) {
-  return measure == WALL_TIME ? f.wall : f.editorCpu + f.serverCpu;
+  switch (measure) {
+    case WALL_TIME:
+      return f.wall;
+    case EDITOR_CPU:
+      return f.editorCpu;
+    case SERVER_CPU:
+      return f.serverCpu;
+    case EDITOR_AND_SERVER_CPU:
+    default:
+      return f.editorCpu + f.serverCpu;
+  }
 }
 
 static SideFigures medians(const std::vector<SideFigures> &samples) {

@@ -18,7 +18,7 @@ struct SideFigures {
   double serverCpu;             // the X server's CPU time, from its /proc schedstat
 };
 
-enum Measure { WALL_TIME, EDITOR_AND_SERVER_CPU };
+enum Measure { WALL_TIME, EDITOR_AND_SERVER_CPU, EDITOR_CPU, SERVER_CPU };
 
 struct RatioRun {
   SideFigures measured, base;

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export JOBS=${JOBS:-$(nproc)}
-bash scripts/setup.sh libbenchmark-dev
+bash scripts/setup.sh libbenchmark-dev libxtst-dev
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-release -j"$JOBS" --target bench bench_memory
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/gui/xvfb.h"
+#include "testkit/xvfb.h"
 #include "tests/test_files.h"
 
 // How long a wait gives its condition before it fails. Every wait ends as soon as its

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/gui/xvfb.h"
+#include "testkit/xvfb.h"
 
 TEST(Xvfb, ServesTheScreenTheTestsAssumeAndIsStartedOnce) {
   ASSERT_TRUE(start_xvfb());

@@ -1,6 +1,6 @@
 // Starts and stops the private Xvfb of a test process. The server tells us its
 // display number through -displayfd once it is ready, so no fixed sleep is needed.
-#include "tests/gui/xvfb.h"
+#include "testkit/xvfb.h"
 
 #include <fcntl.h>
 #include <poll.h>
