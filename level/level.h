@@ -25,7 +25,8 @@ extern LevelMap levelMap;
 
 // The catalogue entry whose geometry and short form a cell entry uses: sky
 // (any negative entry) borrows entry 0's. `entry` must be below MAX_TILE_DEFS.
-// Inline: the writer asks once a cell.
+// Inline: every paint asks it; the writer asks it once an entry a save, for its table
+// of short forms.
 inline const TileDef &tile_for_entry(int entry) {
   return tileCatalogue.entries[entry < 0 ? 0 : entry];
 }
