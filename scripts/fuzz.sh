@@ -16,8 +16,28 @@ targets=("$@")
 workers=${WORKERS:-2}
 timeout=${TIMEOUT:-10}
 
-bash scripts/setup.sh clang-14 libclang-rt-14-dev
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Debian's default clang and its runtimes, libFuzzer among them.
+bash scripts/setup.sh clang libclang-rt-dev
+
+# The clang to build with: clang++, else the newest clang++-N on the PATH.
+find_clang() {
+  if command -v clang++ >/dev/null; then
+    echo clang++
+  else
+    compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -n | tail -1
+  fi
+}
+cxx=$(find_clang)
+if [ -z "$cxx" ]; then
+  echo "Fuzzing needs clang with libFuzzer, and no clang++ is on the PATH: install clang and libclang-rt-dev." >&2
+  exit 1
+fi
+if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' |
+     "$cxx" -x c++ -fsanitize=fuzzer,address -o /dev/null - 2>/dev/null; then
+  echo "$cxx cannot link libFuzzer (-fsanitize=fuzzer): install its runtime (libclang-rt-dev, or libclang-rt-N-dev for clang++-N)." >&2
+  exit 1
+fi
+CC=${cxx/clang++/clang} CXX=$cxx cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNBY_FUZZ=ON -DTARNBY_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build build-fuzz -j"$JOBS" --target "${targets[@]/%/_fuzzer}"
 
