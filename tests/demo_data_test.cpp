@@ -1,6 +1,9 @@
 // The bundled demo data as the editor meets it: the generated gfx.png decoded by the
-// toolkit, demo/Scenery.txt through the real parser, and the sample levels through the
-// real level reader; each check is about what the demo must show a user.
+// toolkit, demo/Scenery.txt through the real parser, and the sample levels; each check is
+// about what the demo must show a user. What the level tool's `scenery` and `check`
+// commands find in the same files (a complaint of the parser, a character that level
+// files read otherwise, a start point missing or doubled, a tile left incomplete) is
+// theirs to test: their demo-data tests expect nothing found.
 #include <FL/Fl_PNG_Image.H>
 #include <unistd.h>
 
@@ -44,20 +47,16 @@ const unsigned char *pixel(int x, int y) {
          (static_cast<size_t>(y) * s.w() + x) * s.d();
 }
 
-// demo/Scenery.txt parsed into tileCatalogue once; what the parse printed comes back.
-const std::string &scenery_console() {
-  static std::string *console = [] {
-    FILE *in = fopen(source_path("demo/Scenery.txt").c_str(), "r");
-    EXPECT_NE(in, nullptr);
-    auto text = new std::string(in ? parse_scenery_console(in) : "");
-    if (in) fclose(in);
-    return text;
-  }();
-  return *console;
-}
-
+// demo/Scenery.txt parsed into tileCatalogue, once.
 const TileCatalogue &catalogue() {
-  scenery_console();
+  static const bool parsed = [] {
+    FILE *in = fopen(source_path("demo/Scenery.txt").c_str(), "r");
+    if (!in) return false;
+    parse_scenery_console(in);
+    fclose(in);
+    return true;
+  }();
+  EXPECT_TRUE(parsed) << "demo/Scenery.txt does not open";
   return tileCatalogue;
 }
 
@@ -131,11 +130,11 @@ TEST(DemoSheet, FixedGraphicsAreDrawn) {
 
 // The same bytes every time the generator runs.
 TEST(DemoSheet, GeneratorIsDeterministic) {
-  std::string again = testing::TempDir() + "demo-gfx-" + std::to_string(getpid()) + ".png";
+  TestFolder scratch;
+  std::string again = scratch.path + "/gfx.png";
   std::string command = build_path("tools/demo_sheet/make-demo-sheet") + " '" + again + "'";
   ASSERT_EQ(system(command.c_str()), 0) << command;
   std::string first = read_file(build_path("demo/gfx.png")), second = read_file(again);
-  remove(again.c_str());
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(first == second);
 }
@@ -159,9 +158,6 @@ TEST(DemoSheet, UsableTilesShowEveryCompositionRule) {
   EXPECT_GT(clear, 0);
   EXPECT_GT(partial, 0);
 }
-
-// The real parser takes the whole file without a complaint.
-TEST(DemoScenery, ParsesWithoutAComplaint) { EXPECT_EQ(scenery_console(), ""); }
 
 // The entries that other parts of the editor rely on, and a tile of every kind and size.
 TEST(DemoScenery, HoldsTheEntriesTheEditorReliesOn) {
@@ -193,27 +189,6 @@ TEST(DemoScenery, HoldsTheEntriesTheEditorReliesOn) {
   for (int ch = 0; ch < 256; ch++) EXPECT_NE(c.entryByChar[ch], c.lastEntry) << "code " << ch;
 }
 
-// Each usable tile owns its character, "y" (which the reader leaves empty) is nobody's,
-// and a tile written as "u", "v", "x" or "z" is drawn with the graphic the reader fixes.
-TEST(DemoScenery, ShortFormsSuitTheLevelFormat) {
-  struct Fixed {
-    char shortForm;
-    int graphic;
-  } fixed[] = {{'u', 2201}, {'v', 2119}, {'x', 2147}, {'z', 2068}};
-  const TileCatalogue &c = catalogue();
-  for (int e = 0; e < c.lastEntry; e++) {
-    const TileDef &t = c.entries[e];
-    unsigned char sf = t.shortForm;
-    EXPECT_NE(sf, 0) << t.name;
-    EXPECT_NE(sf, 'y') << t.name;
-    EXPECT_EQ(c.entryByChar[sf], e) << t.name;
-    for (const Fixed &f : fixed) {
-      if (f.shortForm != sf) continue;
-      EXPECT_EQ(t.down * SHEET_COLUMNS + t.over, f.graphic) << t.name;
-    }
-  }
-}
-
 // Every block of every usable tile lies in the 30 visible sheet columns and inside the
 // sheet's rows, and holds a picture.
 TEST(DemoData, UsableTilesAreDrawnInsideTheSheet) {
@@ -225,59 +200,22 @@ TEST(DemoData, UsableTilesAreDrawnInsideTheSheet) {
   }
 }
 
-// Each level is one game screen in a file, with one start point, and writes only the
-// characters of usable tiles; together the levels use every usable tile.
-TEST(DemoLevels, AreScreensOfUsableTilesThatTogetherUseEveryTile) {
+// Each level fills one game screen exactly, and together the levels use every usable
+// tile.
+TEST(DemoLevels, AreWholeScreensThatTogetherUseEveryTile) {
   const TileCatalogue &c = catalogue();
   std::set<char> used;
   for (const char *name : LEVELS) {
     std::istringstream text(read_file(source_path(std::string("demo/levels/") + name)));
     std::string line;
-    int rows = 0, starts = 0;
+    int rows = 0;
     while (std::getline(text, line)) {
       EXPECT_EQ(line.size(), static_cast<size_t>(SCREEN_COLUMNS)) << name << " row " << rows;
-      for (char ch : line) {
-        int e = c.entryByChar[static_cast<unsigned char>(ch)];
-        EXPECT_TRUE(e < c.lastEntry && c.entries[e].shortForm == ch) << name << ": '" << ch << "'";
-        used.insert(ch);
-        starts += ch == 'M';
-      }
+      used.insert(line.begin(), line.end());
       rows++;
     }
     EXPECT_EQ(rows, SCREEN_ROWS) << name;
-    EXPECT_EQ(starts, 1) << name;
   }
   for (int e = 0; e < c.lastEntry; e++)
     EXPECT_EQ(used.count(c.entries[e].shortForm), 1u) << c.entries[e].name << " is in no level";
-}
-
-// Read back by the real reader, every cell of a tile of several cells belongs to a
-// whole copy of that tile: the repeated characters complete each other.
-TEST(DemoLevels, ReadBackIntoWholeTiles) {
-  const TileCatalogue &c = catalogue();
-  for (const char *name : LEVELS) {
-    std::string path = build_path(std::string("demo/") + name);
-    testing::internal::CaptureStdout();
-    bool loaded = load_level(path.c_str());
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(loaded) << path;
-    const LevelMap &m = levelMap;
-    for (int y = 0; y < m.height; y++) {
-      for (int x = 0; x < m.width; x++) {
-        int e = m.entryGrid[y * m.width + x], g = m.graphicGrid[y * m.width + x];
-        const TileDef &t = c.entries[e];
-        if (t.width * t.height == 1) continue;
-        int left = x - (g % SHEET_COLUMNS - t.over), top = y - (g / SHEET_COLUMNS - t.down);
-        for (int i = 0; i < t.height; i++) {
-          for (int j = 0; j < t.width; j++) {
-            bool inside = left + j >= 0 && left + j < m.width && top + i >= 0 && top + i < m.height;
-            int cell = (top + i) * m.width + left + j;
-            EXPECT_TRUE(inside && m.entryGrid[cell] == e &&
-                        m.graphicGrid[cell] == (t.down + i) * SHEET_COLUMNS + t.over + j)
-                << name << ": " << t.name << " at (" << x << ", " << y << ") is not whole";
-          }
-        }
-      }
-    }
-  }
 }

@@ -1,7 +1,8 @@
 // The map views in the real main window under a private Xvfb, driven with real mouse
-// events through xdotool: paints with each button, drags by tile kind, both scrollbars
-// on a large map, and the pixels of the editor view and the preview read back from the
-// window and compared with the composition of the same grid.
+// events through xdotool: paints with each button, the "Start" and "Sky" buttons, the
+// palette's tooltips, drags by tile kind, both scrollbars and their arrows on a large
+// map, and the pixels of the editor view and the preview read back from the window and
+// compared with the composition of the same grid.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
@@ -23,9 +24,23 @@
 namespace {
 
 const int FIRST_BLOCK = 4;        // entries 4 .. 19: blocks of 1 to 4 cells across and down
+const int START_ENTRY = 20;       // the start point 'M', an entry "Start" must look up
+
+// The names after the start point, each a tile of its own, and the tooltips their
+// palette buttons show: every '&' taken out, wherever it stands.
+const struct {
+  const char *name, *tooltip;
+} AMPERSAND_NAMES[] = {
+    {"&Lead", "Lead"},
+    {"Mid&dle", "Middle"},
+    {"End&", "End"},
+    {"Two && Between", "Two  Between"},
+    {"&&&", ""},
+};
 
 // Sky, a brick, solid ground and a 2 x 2 tree, then a block of every size up to 4 x 4
-// (the block of entry FIRST_BLOCK + 4 * (h - 1) + (w - 1) is w x h).
+// (the block of entry FIRST_BLOCK + 4 * (h - 1) + (w - 1) is w x h), the start point and
+// the tiles of AMPERSAND_NAMES.
 std::string scenery() {
   std::string text =
       "[Sky]\nShortForm = .\nOver = 4\nDown = 2\nWidth = 0\nHeight = 0\n"
@@ -39,6 +54,11 @@ std::string scenery() {
              'a' + k, 14 + 4 * (k % 4), k / 4, k % 4, k / 4);
     text += section;
   }
+  text += "[Start]\nShortForm = M\nOver = 13\nDown = 0\nWidth = 0\nHeight = 0\n";
+  const char shortForms[] = "qrstw";
+  for (int k = 0; k < 5; k++)
+    text += std::string("[") + AMPERSAND_NAMES[k].name + "]\nShortForm = " + shortForms[k] +
+            "\nOver = " + std::to_string(20 + k) + "\nDown = 5\nWidth = 0\nHeight = 0\n";
   return text + "[End]\nShortForm = E\n";
 }
 
@@ -183,6 +203,77 @@ TEST_F(WindowTest, PaintWithEachButton) {
     std::string console = console_of([&] { ASSERT_TRUE(click(window, cell_x(c.x), cell_y(c.y), c.button)); });
     EXPECT_EQ(console, c.console) << "button " << c.button;
     EXPECT_EQ(entry_at(c.x, c.y), c.entry) << "button " << c.button;
+  }
+}
+
+// "Start" selects the catalogue's start point, wherever its section stands, so that the
+// left button then places the hero's start; "Sky" selects entry 0.
+TEST_F(WindowTest, StartAndSkySelectWhatTheLeftButtonPaints) {
+  new_map(40, 30);
+  ASSERT_EQ(tileCatalogue.entryByChar[static_cast<unsigned char>('M')], START_ENTRY);
+  struct Case {
+    const char *button;
+    Fl_Widget *widget;
+    const char *console;
+    int entry;
+  } cases[] = {
+      {"Start", startButton, "Setting tile 3,2 'M'\n", START_ENTRY},
+      {"Sky", skyButton, "Setting tile 3,2 '.'\n", 0},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(select_in_palette(window, 1) && settle());
+    ASSERT_TRUE(click(window, c.widget->x() + 6, c.widget->y() + c.widget->h() / 2));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(selectedEntry, c.entry) << c.button;
+    std::string console = console_of([&] { ASSERT_TRUE(click(window, cell_x(3), cell_y(2))); });
+    EXPECT_EQ(console, c.console) << c.button;
+    EXPECT_EQ(entry_at(3, 2), c.entry) << c.button;
+    const TileDef &tile = tileCatalogue.entries[c.entry];
+    EXPECT_EQ(levelMap.graphicGrid[2 * levelMap.width + 3], tile.over + tile.down * SHEET_COLUMNS)
+        << c.button;
+  }
+}
+
+// Each tile's palette button has the tile's name as its tooltip, with every '&' taken out.
+TEST_F(WindowTest, PaletteTooltipsAreTheNamesWithoutAmpersands) {
+  for (const auto &n : AMPERSAND_NAMES) {
+    const char *tooltip = nullptr;
+    for (int i = 0; i < tileSelectionGroup->children(); i++) {
+      Fl_Widget *b = tileSelectionGroup->child(i);
+      const int entry = static_cast<int>(reinterpret_cast<long>(b->user_data()));
+      if (b != skyButton && b != startButton && strcmp(tileCatalogue.entries[entry].name, n.name) == 0)
+        tooltip = b->tooltip();
+    }
+    ASSERT_NE(tooltip, nullptr) << "no button for " << n.name;
+    EXPECT_STREQ(tooltip, n.tooltip) << n.name;
+  }
+}
+
+// A click on an arrow moves the vertical scrollbar 8 pixels, so that the view moves a
+// row every second click, and the horizontal one 16 pixels, a column a click.
+TEST_F(WindowTest, ScrollbarArrowsStepByTheirLineSize) {
+  new_map(128, 128);
+  Fl_Scrollbar *v = verticalScrollbar, *h = horizontalScrollbar;
+  struct Click {
+    Fl_Scrollbar *bar;
+    int x, y;                   // the arrow's middle
+    double value;
+    int viewColumn, viewRow;
+  } clicks[] = {
+      {v, v->x() + v->w() / 2, v->y() + v->h() - v->w() / 2, 8, 0, 0},
+      {v, v->x() + v->w() / 2, v->y() + v->h() - v->w() / 2, 16, 0, 1},
+      {v, v->x() + v->w() / 2, v->y() + v->w() / 2, 8, 0, 0},
+      {h, h->x() + h->w() - h->h() / 2, h->y() + h->h() / 2, 16, 1, 0},
+      {h, h->x() + h->w() - h->h() / 2, h->y() + h->h() / 2, 32, 2, 0},
+      {h, h->x() + h->h() / 2, h->y() + h->h() / 2, 16, 1, 0},
+  };
+  int k = 0;
+  for (const Click &c : clicks) {
+    ASSERT_TRUE(click(window, c.x, c.y) && settle());
+    EXPECT_EQ(c.bar->value(), c.value) << "click " << k;
+    EXPECT_EQ(levelMap.viewColumn, c.viewColumn) << "click " << k;
+    EXPECT_EQ(levelMap.viewRow, c.viewRow) << "click " << k;
+    k++;
   }
 }
 
