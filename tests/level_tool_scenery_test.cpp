@@ -268,6 +268,27 @@ TEST(LevelToolScenery, WhatCannotBeRead) {
   }
 }
 
+// A catalogue whose one line does not fit in the memory the tool may use is no
+// catalogue read to its end: one line and exit status 2, never findings of half a file.
+// An address-space limit cannot hold a sanitizer's shadow memory, so those builds skip it.
+TEST(LevelToolScenery, CatalogueLargerThanMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room to start";
+#endif
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
+  write_file(folder + "/gfx.png", read_file(demo_path("gfx.png")));
+  write_file(folder + "/Scenery.txt", "");
+  ASSERT_EQ(truncate((folder + "/Scenery.txt").c_str(), 1280LL << 20), 0);
+  write_file(folder + "/level.txt", "M\n");
+  for (const char *command : {"scenery", "check level.txt"}) {
+    ToolRun run = run_tool(folder, command, "prlimit --as=" + std::to_string(1LL << 30));
+    EXPECT_EQ(run.out, "") << command;
+    EXPECT_EQ(run.err, "tarnby-level: cannot read 'Scenery.txt': Cannot allocate memory\n") << command;
+    EXPECT_EQ(run.status, 2) << command;
+  }
+}
+
 // Every code of the scenery checks' table is listed in the help, and every case's code
 // is one of the table.
 TEST(LevelToolScenery, HelpListsEveryCode) {

@@ -19,16 +19,26 @@ std::string cannot_read(const std::string &path, int cause) {
   return "cannot read '" + path + "': " + strerror(cause);
 }
 
-bool load_catalogue(const std::string &folder, std::string &error) {
-  std::string path = asset_path(folder, "Scenery.txt");
+bool parse_catalogue_file(const std::string &path, const SceneryObserver *observer,
+                          std::string &error) {
   FILE *in = open_regular_file(path.c_str());
   if (!in) {
     error = cannot_read(path, errno);
     return false;
   }
-  parse_scenery(in);
+  errno = 0;
+  parse_scenery(in, observer);
+  // The parser stops at a failed read, or at a line too long for memory, as at the
+  // file's end; findings of half a file would be wrong.
+  const bool failed = ferror(in) || !feof(in);
+  const int cause = errno ? errno : EIO;
   fclose(in);
-  return true;
+  if (failed) error = cannot_read(path, cause);
+  return !failed;
+}
+
+bool load_catalogue(const std::string &folder, std::string &error) {
+  return parse_catalogue_file(asset_path(folder, "Scenery.txt"), nullptr, error);
 }
 
 bool load_sheet(const std::string &folder, std::unique_ptr<DecodedSheet> &sheet,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "views/sheet_decode.h"
 
 // The path of `name` inside `folder`; "." adds nothing, so messages name what was typed.
@@ -15,8 +16,13 @@ std::string asset_path(const std::string &folder, const char *name);
 // The sentence for a file that cannot be read: "cannot read 'PATH': REASON".
 std::string cannot_read(const std::string &path, int cause);
 
-// Fills `tileCatalogue` from the folder's "Scenery.txt", its console lines discarded.
-// Returns false with the reason in `error` when the file does not open.
+// Fills `tileCatalogue` from the "Scenery.txt" at `path` with the editor's parser, which
+// tells `observer` (may be null) of each line and message and prints nothing. Returns
+// false with the reason in `error` when the file does not open or cannot be read whole.
+bool parse_catalogue_file(const std::string &path, const SceneryObserver *observer,
+                          std::string &error);
+
+// parse_catalogue_file of the folder's "Scenery.txt", with no observer.
 bool load_catalogue(const std::string &folder, std::string &error);
 
 // Decodes the folder's "gfx.png" into `sheet`, as the editor decodes its sheet.

@@ -4,11 +4,9 @@
 #include "tools/level_tool/scenery_check.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
-#include "files/regular_file.h"
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
 #include "views/palette_layout.h"
@@ -100,15 +98,16 @@ void note_line(const SceneryLine &line, void *context) {
   }
 }
 
-// Runs the editor's parser over `in`, noting each line and its messages.
-void parse_noting_lines(FILE *in, Reading &reading) {
+// Runs the editor's parser over the file, noting each line and its messages.
+bool parse_noting_lines(Reading &reading, std::string &error) {
   const SceneryObserver observer = {note_line, note_message, &reading};
-  parse_scenery(in, &observer);
+  if (!parse_catalogue_file(reading.report.path, &observer, error)) return false;
   if (reading.skippedSections > 0)
     add(reading.report, -1, reading.firstSkippedLine, SECTIONS_PAST_LAST,
         format_text("%d section%s past the %dth; the editor skips %s whole",
                     reading.skippedSections, reading.skippedSections == 1 ? "" : "s",
                     MAX_TILE_DEFS, reading.skippedSections == 1 ? "it" : "them"));
+  return true;
 }
 
 std::string tile_name(int entry) {
@@ -292,14 +291,8 @@ bool check_scenery(const std::string &folder, const SheetImage &sheet, SceneryRe
                    std::string &error) {
   report = SceneryReport();
   report.path = asset_path(folder, "Scenery.txt");
-  FILE *in = open_regular_file(report.path.c_str());
-  if (!in) {
-    error = cannot_read(report.path, errno);
-    return false;
-  }
   Reading reading = {report, "", {}, {}, 0, 0};
-  parse_noting_lines(in, reading);
-  fclose(in);
+  if (!parse_noting_lines(reading, error)) return false;
   make_room(reading, tileCatalogue.lastEntry);
   check_start_point(report);
   for (int entry = 0; entry < tileCatalogue.lastEntry; entry++) {
