@@ -83,6 +83,15 @@ void about_command(Fl_Widget *, void *);
 void about_ok_pressed(Fl_Widget *button, void *);
 void comments_pressed(Fl_Widget *, void *);
 
+// ---- Recovery of unsaved work (app/recovery.cpp) ----
+
+// Offers, one by one, the unsaved work of editors that ended in the working folder, then
+// keeps this editor's own recovery file current at every turn of the event loop. Prints
+// nothing and asks nothing when there is none.
+void start_recovery();
+// Takes this editor's recovery file away: the user let the unsaved changes go.
+void discard_recovery();
+
 // Each builds a new window, not yet shown.
 Fl_Double_Window *make_quick_start_window();
 Fl_Double_Window *make_about_window();

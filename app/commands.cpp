@@ -241,7 +241,9 @@ void close_command(Fl_Widget *, void *) {
 }
 
 void quit_command(Fl_Widget *, void *) {
-  if (unsaved_work_may_go()) exit(1);
+  if (!unsaved_work_may_go()) return;
+  discard_recovery();
+  exit(1);
 }
 
 void undo_command(Fl_Widget *, void *) {

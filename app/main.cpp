@@ -79,5 +79,9 @@ int main(int argc, char **argv) {
   introduce_to_the_desktop(window);
   // The toolkit interprets its standard window options; the editor reads none itself.
   window->show(argc, argv);
-  return Fl::run();
+  start_recovery();
+  int status = Fl::run();
+  // The loop ends when the window was closed, after its question let any unsaved changes go.
+  discard_recovery();
+  return status;
 }

@@ -172,4 +172,8 @@ void clear_history();
 // this layer needs no window. May be null.
 extern void (*historyRedraw)(const CellArea &restored);
 
+// Told after every paint, undo and redo which map cells it wrote: the smallest rectangle
+// that holds them, inside the map. The editor journals them for recovery. May be null.
+extern void (*cellsChanged)(const CellArea &cells);
+
 #endif

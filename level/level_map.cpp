@@ -89,5 +89,7 @@ CellArea paint_tile(int x, int y, int entry) {
   const TileDef &tile = tile_for_entry(entry);
   record_edit(x, y, tile.width, tile.height, entry);
   place_tile(x, y, entry);
-  return cells_inside_map(x, y, tile.width, tile.height);
+  CellArea written = cells_inside_map(x, y, tile.width, tile.height);
+  if (cellsChanged && written.width > 0) cellsChanged(written);
+  return written;
 }

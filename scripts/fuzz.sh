@@ -12,7 +12,7 @@ export JOBS=${JOBS:-$(nproc)}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(catalogue level sheet)
+((${#targets[@]})) || targets=(catalogue level sheet recovery)
 workers=${WORKERS:-2}
 timeout=${TIMEOUT:-10}
 

@@ -17,12 +17,17 @@ static pid_t xvfbPid;           // 0 while no server runs
 
 pid_t xvfb_pid() { return xvfbPid; }
 
-static void stop_xvfb() {
+// Ends the server with `signal` and waits for it.
+static void end_xvfb(int signal) {
   if (xvfbPid <= 0) return;
-  kill(xvfbPid, SIGTERM);
+  kill(xvfbPid, signal);
   waitpid(xvfbPid, nullptr, 0);
   xvfbPid = 0;
 }
+
+static void stop_xvfb() { end_xvfb(SIGTERM); }
+
+void kill_xvfb() { end_xvfb(SIGKILL); }
 
 // Reads the display number that Xvfb writes to `fd` when ready; -1 on timeout or EOF.
 static int read_display_number(int fd, int timeoutMs) {
@@ -85,6 +90,8 @@ bool start_xvfb() {
   }
   std::string name = ":" + std::to_string(display);
   setenv("DISPLAY", name.c_str(), 1);
-  atexit(stop_xvfb);
+  static bool stopsAtExit = false;
+  if (!stopsAtExit) atexit(stop_xvfb);
+  stopsAtExit = true;
   return true;
 }

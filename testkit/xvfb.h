@@ -19,6 +19,8 @@
 bool start_xvfb();
 // The process id of the server start_xvfb started; 0 while none runs.
 pid_t xvfb_pid();
+// Kills the server as a crash would (SIGKILL); the next start_xvfb starts another.
+void kill_xvfb();
 
 // Starts `argv` (argv[0] a path, or a name looked up on PATH) as a child that gets
 // `deathSignal` when this process ends, in `folder` unless it is empty, with `outFd` as

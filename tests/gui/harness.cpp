@@ -42,6 +42,12 @@ static Display *x_display() {
   return display;
 }
 
+void kill_x_server() {
+  kill_xvfb();
+  // Closing the connection would talk to the dead server: it is dropped as it is.
+  display = nullptr;
+}
+
 static std::string env_path(const char *name) {
   const char *value = getenv(name);
   if (!value) fprintf(stderr, "harness: %s is not set (run the test through ctest)\n", name);

@@ -94,6 +94,11 @@ bool wait_for_output(EditorRun &run, const std::string &text, size_t from = 0,
 // status (128 + signal when killed by one); on timeout kills it and returns -1.
 int wait_for_exit(EditorRun &run, int timeoutMs = DEFAULT_TIMEOUT_MS);
 
+// Kills this process's X server under every program on it, as a crash of the server
+// or a lost connection would, and forgets the connection to it; the next use of the
+// display starts a new server. Nothing in this process may have opened a toolkit window.
+void kill_x_server();
+
 // --- Windows -------------------------------------------------------------------------
 
 // Polls `condition` every 20 ms until it holds; false when `timeoutMs` has passed.

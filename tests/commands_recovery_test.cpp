@@ -1,0 +1,197 @@
+// Recovery of unsaved work in the real editor: killed at random moments, the next start
+// in its folder gives back every paint the view showed; two editors in one folder keep
+// a file each and never offer a running one's; a damaged file is set aside and the start
+// goes on; a Save, or changes let go, take the file away.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <random>
+
+#include "tests/commands_flow.h"
+#include "tests/commands_recovery.h"
+
+namespace {
+
+// Whether `text` is the map after the first `count` paints of `paints`, for a count
+// from `least` on.
+bool is_a_prefix(const std::string &text, const std::vector<PaintedCell> &paints, size_t least) {
+  for (size_t count = least; count <= paints.size(); count++)
+    if (text == map_text(30, 17, std::vector<PaintedCell>(paints.begin(), paints.begin() + count)))
+      return true;
+  return false;
+}
+
+size_t lines_beginning(const std::string &output, const std::string &start) {
+  size_t n = 0;
+  for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1))
+    n++;
+  return n;
+}
+
+}  // namespace
+
+// SIGKILL after a random number of paints, at once after the last click or once its line
+// is out; then the map recovered holds every paint whose line had come out, and at most
+// the paints clicked. Save takes the recovery file away.
+TEST(CommandsRecovery, AKillAtAnyMomentLosesNoPaintTheViewShowed) {
+  const unsigned seed = static_cast<unsigned>(time(nullptr));
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int round = 0; round < 4; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TestFolder folder;
+    std::vector<PaintedCell> paints;
+    size_t shown;
+    {
+      EditorRun run;
+      ASSERT_TRUE(start_in(run, folder.path));
+      ASSERT_TRUE(new_map(run, "30", "17", false));
+      ASSERT_TRUE(select_entry(run, COIN_ENTRY));
+      const int count = std::uniform_int_distribution<int>(1, 12)(random);
+      const bool waitForLast = round % 2 == 1;
+      for (int i = 0; i < count; i++) {
+        const int column = random() % 30, row = random() % 17;
+        const bool coin = random() % 2;
+        ASSERT_TRUE(click(run.window, cell_x(column), cell_y(row), coin ? 1 : 2));
+        paints.push_back({column, row, coin ? 'o' : '#'});
+      }
+      if (waitForLast) ASSERT_TRUE(wait_until([&] {
+        wait_for_output(run, "\n", run.output.size(), 20);
+        return lines_beginning(run.output, "Setting tile") == paints.size();
+      }));
+      ASSERT_EQ(kill(run.pid, SIGKILL), 0);
+      EXPECT_EQ(wait_for_exit(run), 128 + SIGKILL);
+      shown = lines_beginning(run.output, "Setting tile");
+    }
+    ASSERT_EQ(recovery_files(folder.path).size(), 1u);
+
+    EditorRun run;
+    ASSERT_TRUE(start_in(run, folder.path));
+    unsigned long question = next_dialog(run);
+    ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
+    ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
+    ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
+    const std::string out = folder.path + "/out.txt";
+    ASSERT_TRUE(wait_until([&] { return !read_file(out).empty(); }));
+    EXPECT_TRUE(is_a_prefix(read_file(out), paints, shown))
+        << shown << " of " << paints.size() << " paints shown; recovered:\n" << read_file(out);
+    // Recovered, the level counts as unsaved; its own file replaced the old one, and
+    // a Save takes that away.
+    EXPECT_EQ(recovery_files(folder.path).size(), 1u);
+    ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+    EXPECT_TRUE(wait_until([&] { return recovery_files(folder.path).empty(); }));
+    ASSERT_TRUE(close_window(run.window));
+    EXPECT_EQ(wait_for_exit(run), 0);
+  }
+}
+
+// Two editors in one folder keep a file each, and neither start offers the other's
+// while it runs; both killed, each file is offered at the next start. Later keeps one,
+// Recover takes the other, Discard and "Don't Save" take theirs away.
+TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
+  TestFolder folder;
+  const std::vector<std::vector<PaintedCell>> levels = {{{1, 1, '#'}}, {{2, 2, '#'}, {3, 2, '#'}}};
+  {
+    EditorRun first, second;
+    ASSERT_TRUE(start_in(first, folder.path));
+    ASSERT_TRUE(new_map(first, "30", "17", false));
+    ASSERT_TRUE(paint_cell(first, 1, 1, 2, "Setting tile 1,1 '#'\n"));
+    ASSERT_TRUE(wait_until([&] { return recovery_files(folder.path).size() == 1; }));
+    // The running editor's file is not offered: New's width prompt is the first dialog.
+    ASSERT_TRUE(start_in(second, folder.path));
+    ASSERT_TRUE(new_map(second, "30", "17", false));
+    ASSERT_TRUE(paint_cell(second, 2, 2, 2, "Setting tile 2,2 '#'\n"));
+    ASSERT_TRUE(paint_cell(second, 3, 2, 2, "Setting tile 3,2 '#'\n"));
+    ASSERT_TRUE(wait_until([&] { return recovery_files(folder.path).size() == 2; }));
+    ASSERT_EQ(kill(first.pid, SIGKILL), 0);
+    ASSERT_EQ(kill(second.pid, SIGKILL), 0);
+    EXPECT_EQ(wait_for_exit(first), 128 + SIGKILL);
+    EXPECT_EQ(wait_for_exit(second), 128 + SIGKILL);
+  }
+  const std::vector<std::string> left = recovery_files(folder.path);
+  ASSERT_EQ(left.size(), 2u);
+
+  std::string kept;
+  {
+    EditorRun run;
+    ASSERT_TRUE(start_in(run, folder.path));
+    unsigned long question = next_dialog(run);
+    ASSERT_TRUE(question != 0 && press_keys(question, "Escape") && wait_for_window_gone(question));
+    question = next_dialog(run);
+    ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
+    ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
+    ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
+    const std::string out = folder.path + "/out.txt";
+    ASSERT_TRUE(wait_until([&] { return !read_file(out).empty(); }));
+    const std::string text = read_file(out);
+    const bool secondRecovered = text == map_text(30, 17, levels[1]);
+    EXPECT_TRUE(secondRecovered || text == map_text(30, 17, levels[0])) << text;
+    // The file offered first (in name order) was kept; the recovered one is this
+    // editor's own now, and goes with "Don't Save".
+    kept = left[0];
+    EXPECT_EQ(recovery_files(folder.path).size(), 2u);
+    EXPECT_EQ(recovery_files(folder.path)[0] == kept || recovery_files(folder.path)[1] == kept, true);
+    ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
+    EXPECT_EQ(wait_for_exit(run), 0);
+    EXPECT_EQ(recovery_files(folder.path), std::vector<std::string>{kept});
+  }
+
+  // The kept file at the next start: the question names what it holds; Discard.
+  struct stat st;
+  ASSERT_EQ(stat((folder.path + "/" + kept).c_str(), &st), 0);
+  char when[64];
+  strftime(when, sizeof when, "%Y-%m-%d %H:%M", localtime(&st.st_mtime));
+  const ShownDialog shown = question_showing(
+      std::string("An editor that ended left unsaved work here: a level without a name, "
+                  "30 x 17 cells, last changed ") +
+          when + ".\nRecover it? Later keeps it for the next start.",
+      "Later", "Recover", "Discard");
+  EditorRun run;
+  ASSERT_TRUE(start_in(run, folder.path));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && dialog_shows(question, shown.pixels));
+  ASSERT_TRUE(click_answer(question, shown, "Discard"));
+  EXPECT_TRUE(wait_until([&] { return recovery_files(folder.path).empty(); }));
+  EXPECT_FALSE(new_asks_first(run)) << "a discarded level was loaded";
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// A file that is no recovery file, and one cut inside its snapshot, are set aside in
+// plain sight with an alert, bytes untouched; the start then goes on as usual.
+TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
+  static const struct {
+    const char *what;
+    std::string bytes;
+    const char *why;
+  } cases[] = {
+      {"no recovery file", "#..#\n", "it is no recovery file of this editor"},
+      {"cut in its snapshot", std::string("TARNBY-ED RECOVERY1\n\1\0\0\0\10\0", 26),
+       "it ends, or is damaged, before its map is whole"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const std::string name = std::string(RECOVERY_FILE_PREFIX) + "damaged";
+    write_file(folder.path + "/" + name, c.bytes);
+    EditorRun run;
+    ASSERT_TRUE(start_in(run, folder.path));
+    unsigned long alert = next_dialog(run);
+    ASSERT_NE(alert, 0ul);
+    std::string aside;
+    for (const std::string &n : folder_names(folder.path))
+      if (n.rfind("tarnby-ed-refused-recovery-", 0) == 0) aside = n;
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(read_file(folder.path + "/" + aside), c.bytes);
+    EXPECT_TRUE(dialog_shows(alert, alert_showing("The recovery file '" + name +
+                                                  "' could not be read: " + c.why +
+                                                  ".\nIt was set aside as '" + aside + "'.")));
+    ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+    ASSERT_TRUE(new_map(run, "30", "17", false));
+    ASSERT_TRUE(close_window(run.window));
+    EXPECT_EQ(wait_for_exit(run), 0);
+    EXPECT_TRUE(recovery_files(folder.path).empty());
+  }
+}

@@ -1,0 +1,196 @@
+// The recovery file's format: a snapshot and its journal give back the map, view origin
+// and texts they were written from; a file cut at any byte is refused or gives the map
+// as a whole record left it; damaged and hostile files are refused with a reason.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "level/recovery_file.h"
+#include "level_test_support.h"
+
+namespace {
+
+MapCells recovered_cells(const RecoveredLevel &level) {
+  return {level.width, level.height,
+          std::vector<int>(level.graphics.begin(), level.graphics.end()),
+          std::vector<int>(level.entries.begin(), level.entries.end())};
+}
+
+bool read_bytes(const std::string &bytes, RecoveredLevel *level, std::string *why,
+                size_t maxCells = 1 << 20) {
+  return read_recovery(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+                       maxCells, level, why);
+}
+
+const RecoveryTexts TEXTS = {"/levels/one.txt", "first try",
+                             {true, 1, 2, 3, 1700000000, 123456789, 40, 20}};
+
+// One step of a session, and the map it leaves.
+struct Step {
+  std::string bytes;            // the file so far
+  MapCells map;
+  int viewRow, viewColumn;
+  RecoveryTexts texts;
+};
+
+// A small session: a snapshot of a 6 x 4 map with a few cells set, then paints, a view
+// move and new texts journalled one by one, the state after each kept.
+std::vector<Step> session() {
+  drop_level();
+  EXPECT_TRUE(create_level(6, 4));
+  levelMap.graphicGrid[3] = 77;
+  levelMap.entryGrid[3] = 5;
+  levelMap.entryGrid[23] = SKY_ENTRY;
+  levelMap.viewColumn = 1;
+  std::vector<Step> steps;
+  std::string bytes;
+  RecoveryTexts texts = TEXTS;
+  auto keep = [&] {
+    steps.push_back({bytes, map_cells(), levelMap.viewRow, levelMap.viewColumn, texts});
+  };
+  append_recovery_snapshot(texts, &bytes);
+  keep();
+  for (int i = 0; i < 3; i++) {
+    CellArea cells = {i, 1, 2, 2};
+    for (int r = 1; r < 3; r++)
+      for (int c = i; c < i + 2; c++) {
+        levelMap.graphicGrid[r * 6 + c] = 1000 + i;
+        levelMap.entryGrid[r * 6 + c] = i;
+      }
+    append_recovery_cells(cells, &bytes);
+    keep();
+  }
+  levelMap.viewRow = 2;
+  append_recovery_view(&bytes);
+  keep();
+  texts.path = "/levels/two.txt";
+  texts.comments = "";
+  texts.file.exists = false;
+  append_recovery_texts(texts, &bytes);
+  keep();
+  return steps;
+}
+
+void expect_step(const RecoveredLevel &level, const Step &step, const std::string &what) {
+  EXPECT_TRUE(recovered_cells(level) == step.map) << what;
+  EXPECT_EQ(step.viewRow, level.viewRow) << what;
+  EXPECT_EQ(step.viewColumn, level.viewColumn) << what;
+  EXPECT_EQ(step.texts.path, level.texts.path) << what;
+  EXPECT_EQ(step.texts.comments, level.texts.comments) << what;
+  EXPECT_TRUE(same_level_file(step.texts.file, level.texts.file)) << what;
+  EXPECT_EQ(step.texts.file.columns, level.texts.file.columns) << what;
+}
+
+}  // namespace
+
+TEST(RecoveryFile, GivesBackEveryStepOfASession) {
+  std::vector<Step> steps = session();
+  for (size_t i = 0; i < steps.size(); i++) {
+    RecoveredLevel level;
+    std::string why;
+    ASSERT_TRUE(read_bytes(steps[i].bytes, &level, &why)) << "step " << i << ": " << why;
+    EXPECT_EQ(0u, level.bytesIgnored);
+    expect_step(level, steps[i], "step " + std::to_string(i));
+  }
+}
+
+// A cut inside the snapshot is refused; a cut inside the journal gives the map of the
+// last whole record, the cut bytes counted.
+TEST(RecoveryFile, ACutAtEveryByteIsRefusedOrGivesTheLastWholeRecord) {
+  std::vector<Step> steps = session();
+  const std::string &whole = steps.back().bytes;
+  for (size_t cut = 0; cut < whole.size(); cut++) {
+    RecoveredLevel level;
+    std::string why;
+    bool read = read_bytes(whole.substr(0, cut), &level, &why);
+    size_t last = 0;
+    while (last + 1 < steps.size() && steps[last + 1].bytes.size() <= cut) last++;
+    if (cut < steps[0].bytes.size()) {
+      EXPECT_FALSE(read) << "cut at " << cut;
+      EXPECT_FALSE(why.empty()) << "cut at " << cut;
+      continue;
+    }
+    ASSERT_TRUE(read) << "cut at " << cut << ": " << why;
+    EXPECT_EQ(cut - steps[last].bytes.size(), level.bytesIgnored) << "cut at " << cut;
+    expect_step(level, steps[last], "cut at " + std::to_string(cut));
+  }
+}
+
+// A large map of one cell kind is a few bytes; so is the journal record of a paint.
+TEST(RecoveryFile, ALargeMapAndAPaintOnItAreAFewBytes) {
+  drop_level();
+  ASSERT_TRUE(create_level(4096, 4096));
+  std::string snapshot, paint;
+  append_recovery_snapshot(TEXTS, &snapshot);
+  EXPECT_LT(snapshot.size(), 200u);
+  levelMap.entryGrid[4096 * 4000 + 4000] = 3;
+  append_recovery_cells({4000, 4000, 1, 1}, &paint);
+  EXPECT_EQ(recovery_cells_size({4000, 4000, 1, 1}), paint.size());
+  EXPECT_LT(paint.size(), 40u);
+  RecoveredLevel level;
+  std::string why;
+  ASSERT_TRUE(read_bytes(snapshot + paint, &level, &why, 1 << 24)) << why;
+  EXPECT_TRUE(recovered_cells(level) == map_cells());
+  drop_level();
+}
+
+// Whole records (their checksums hold) that break the rules, and files that are none.
+TEST(RecoveryFile, RefusesDamagedAndHostileFiles) {
+  std::vector<Step> steps = session();
+  const std::string snapshot = steps[0].bytes, whole = steps.back().bytes;
+  // A record of `kind` with `payload`, its checksum right.
+  auto record = [](uint32_t kind, const std::string &payload) {
+    std::string r;
+    for (uint32_t v : {kind, static_cast<uint32_t>(payload.size())})
+      for (int i = 0; i < 4; i++) r += static_cast<char>(v >> (8 * i));
+    r += payload;
+    uint32_t h = 2166136261u;
+    for (unsigned char c : r) h = (h ^ c) * 16777619u;
+    for (int i = 0; i < 4; i++) r += static_cast<char>(h >> (8 * i));
+    return r;
+  };
+  auto ints = [](std::initializer_list<int32_t> values) {
+    std::string s;
+    for (int32_t v : values)
+      for (int i = 0; i < 4; i++) s += static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    return s;
+  };
+  const std::string magic(RECOVERY_MAGIC, RECOVERY_MAGIC_SIZE);
+  std::string flippedInSnapshot = whole;
+  flippedInSnapshot[RECOVERY_MAGIC_SIZE + 9] ^= 1;
+  static const struct {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"another file", "#..#\n"},
+      {"a byte of the snapshot flipped", flippedInSnapshot},
+      {"a map of more cells than allowed", magic + record(1, ints({2000, 1000}))},
+      {"a negative size", magic + record(1, ints({-1, 4}))},
+      {"two map sizes", snapshot + record(1, ints({6, 4}))},
+      {"cells before the map size", magic + record(3, ints({0, 0, 1, 1, 5, 5}))},
+      {"cells outside the map", snapshot + record(3, ints({5, 3, 2, 1, 1, 1, 1, 1}))},
+      {"cells at a negative place", snapshot + record(3, ints({-1, 0, 1, 1, 1, 1}))},
+      {"a cell count that is not the payload's", snapshot + record(3, ints({0, 0, 2, 2, 1, 1}))},
+      {"an entry no map holds", snapshot + record(3, ints({0, 0, 1, 1, 7, 256}))},
+      {"an entry below sky", snapshot + record(3, ints({0, 0, 1, 1, 7, -2}))},
+      {"runs past the map", snapshot + record(2, ints({1, 0, 0}))},
+      {"a view outside the map", snapshot + record(4, ints({5, 0}))},
+      {"a path too long", snapshot + record(5, ints({300}) + std::string(300, 'a'))},
+      {"a kind no writer makes", snapshot + record(9, "")},
+  };
+  for (const auto &c : cases) {
+    RecoveredLevel level;
+    std::string why;
+    EXPECT_FALSE(read_bytes(c.bytes, &level, &why)) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
+  // A flipped byte in the journal only ends it there.
+  std::string flippedInJournal = whole;
+  flippedInJournal[steps[2].bytes.size() + 13] ^= 1;
+  RecoveredLevel level;
+  std::string why;
+  ASSERT_TRUE(read_bytes(flippedInJournal, &level, &why)) << why;
+  expect_step(level, steps[2], "flipped in the journal");
+  EXPECT_EQ(whole.size() - steps[2].bytes.size(), level.bytesIgnored);
+}
