@@ -77,9 +77,12 @@ static bool name_leads_to(const std::string &name, int fd) {
 
 static RecoveryTexts current_texts() { return {levelPath, levelComments, levelFile}; }
 
-static bool same_texts(const RecoveryTexts &a, const RecoveryTexts &b) {
-  return a.path == b.path && a.comments == b.comments && same_level_file(a.file, b.file) &&
-         a.file.columns == b.file.columns && a.file.rows == b.file.rows;
+// Whether the texts differ from those last written; compared in place, since every
+// turn of the event loop asks.
+static bool texts_moved() {
+  const LevelFileFacts &f = writtenTexts.file;
+  return writtenTexts.path != levelPath || writtenTexts.comments != levelComments ||
+         !same_level_file(f, levelFile) || f.columns != levelFile.columns || f.rows != levelFile.rows;
 }
 
 static void sync_recovery(void *) {
@@ -168,10 +171,9 @@ static bool append_journal() {
     writtenViewRow = levelMap.viewRow;
     writtenViewColumn = levelMap.viewColumn;
   }
-  RecoveryTexts texts = current_texts();
-  if (!same_texts(texts, writtenTexts)) {
-    append_recovery_texts(texts, &pending);
-    writtenTexts = texts;
+  if (texts_moved()) {
+    writtenTexts = current_texts();
+    append_recovery_texts(writtenTexts, &pending);
   }
   if (pending.empty()) return true;
   if (!write_all(ownFd, pending.data(), pending.size())) return false;
@@ -183,7 +185,7 @@ static bool append_journal() {
 
 static void tell_recovery_failed(void *) {
   flush_console();
-  fl_alert("Unsaved work can no longer be kept for recovery in this folder:\n%s.\n"
+  fl_alert("Unsaved work cannot be kept for recovery in this folder:\n%s.\n"
            "Until the editor starts again, only a Save keeps it.",
            strerror(givenUpCause));
 }
