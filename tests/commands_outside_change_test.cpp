@@ -159,7 +159,6 @@ TEST(CommandsOutsideChange, AnOpenOfAnUnreadableFileKeepsThePath) {
   ASSERT_TRUE(wait_for_output(run, "Loading in engine settings....\n"));
   ASSERT_NE(wait_for_editor_window(run), 0ul);
   ASSERT_TRUE(wait_for_first_frame(run.window));
-  run.folder = "";  // the TestFolder removes it
   ASSERT_TRUE(new_map(run, "30", "17", false));
   ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
 

@@ -1,5 +1,5 @@
-// Steps of the recovery tests: the editor started in a folder that outlives it, and the
-// recovery files in that folder.
+// The recovery tests' view of a folder that outlives the editors started in it (a
+// TestFolder): the recovery files there.
 #ifndef TARNBY_TESTS_COMMANDS_RECOVERY_H
 #define TARNBY_TESTS_COMMANDS_RECOVERY_H
 
@@ -8,13 +8,6 @@
 
 #include "level/recovery_file.h"
 #include "tests/commands_flow.h"
-
-// start_flow_editor in `folder`, which the run then leaves behind when it ends.
-inline bool start_in(EditorRun &run, const std::string &folder) {
-  bool started = start_flow_editor(run, folder);
-  run.folder.clear();
-  return started;
-}
 
 // The names of the recovery files in `folder`, in name order.
 inline std::vector<std::string> recovery_files(const std::string &folder) {

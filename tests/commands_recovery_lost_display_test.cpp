@@ -13,7 +13,7 @@ TEST(CommandsRecoveryLostDisplay, TheNextStartRecoversEveryPaint) {
   std::vector<PaintedCell> paints = {{4, 3, '#'}};
   {
     EditorRun run;
-    ASSERT_TRUE(start_in(run, folder.path));
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
     ASSERT_TRUE(new_map(run, "64", "40", false));
     ASSERT_TRUE(paint_cell(run, 4, 3, 2, "Setting tile 4,3 '#'\n"));
     ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
@@ -31,7 +31,7 @@ TEST(CommandsRecoveryLostDisplay, TheNextStartRecoversEveryPaint) {
   }
   ASSERT_EQ(recovery_files(folder.path).size(), 1u);
   EditorRun run;
-  ASSERT_TRUE(start_in(run, folder.path));
+  ASSERT_TRUE(start_flow_editor(run, folder.path));
   unsigned long question = next_dialog(run);
   ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
   ASSERT_TRUE(rest_pointer(run));

@@ -46,7 +46,7 @@ TEST(CommandsRecovery, AKillAtAnyMomentLosesNoPaintTheViewShowed) {
     size_t shown;
     {
       EditorRun run;
-      ASSERT_TRUE(start_in(run, folder.path));
+      ASSERT_TRUE(start_flow_editor(run, folder.path));
       ASSERT_TRUE(new_map(run, "30", "17", false));
       ASSERT_TRUE(select_entry(run, COIN_ENTRY));
       const int count = std::uniform_int_distribution<int>(1, 12)(random);
@@ -68,7 +68,7 @@ TEST(CommandsRecovery, AKillAtAnyMomentLosesNoPaintTheViewShowed) {
     ASSERT_EQ(recovery_files(folder.path).size(), 1u);
 
     EditorRun run;
-    ASSERT_TRUE(start_in(run, folder.path));
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
     unsigned long question = next_dialog(run);
     ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
     ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
@@ -95,12 +95,12 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
   const std::vector<std::vector<PaintedCell>> levels = {{{1, 1, '#'}}, {{2, 2, '#'}, {3, 2, '#'}}};
   {
     EditorRun first, second;
-    ASSERT_TRUE(start_in(first, folder.path));
+    ASSERT_TRUE(start_flow_editor(first, folder.path));
     ASSERT_TRUE(new_map(first, "30", "17", false));
     ASSERT_TRUE(paint_cell(first, 1, 1, 2, "Setting tile 1,1 '#'\n"));
     ASSERT_TRUE(wait_until([&] { return recovery_files(folder.path).size() == 1; }));
     // The running editor's file is not offered: New's width prompt is the first dialog.
-    ASSERT_TRUE(start_in(second, folder.path));
+    ASSERT_TRUE(start_flow_editor(second, folder.path));
     ASSERT_TRUE(new_map(second, "30", "17", false));
     ASSERT_TRUE(paint_cell(second, 2, 2, 2, "Setting tile 2,2 '#'\n"));
     ASSERT_TRUE(paint_cell(second, 3, 2, 2, "Setting tile 3,2 '#'\n"));
@@ -116,7 +116,7 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
   std::string kept;
   {
     EditorRun run;
-    ASSERT_TRUE(start_in(run, folder.path));
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
     unsigned long question = next_dialog(run);
     ASSERT_TRUE(question != 0 && press_keys(question, "Escape") && wait_for_window_gone(question));
     question = next_dialog(run);
@@ -149,7 +149,7 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
           when + ".\nRecover it? Later keeps it for the next start.",
       "Later", "Recover", "Discard");
   EditorRun run;
-  ASSERT_TRUE(start_in(run, folder.path));
+  ASSERT_TRUE(start_flow_editor(run, folder.path));
   unsigned long question = next_dialog(run);
   ASSERT_TRUE(question != 0 && dialog_shows(question, shown.pixels));
   ASSERT_TRUE(click_answer(question, shown, "Discard"));
@@ -177,7 +177,7 @@ TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
     const std::string name = std::string(RECOVERY_FILE_PREFIX) + "damaged";
     write_file(folder.path + "/" + name, c.bytes);
     EditorRun run;
-    ASSERT_TRUE(start_in(run, folder.path));
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
     unsigned long alert = next_dialog(run);
     ASSERT_NE(alert, 0ul);
     std::string aside;
