@@ -57,10 +57,12 @@ TEST(CommandsRecovery, AKillAtAnyMomentLosesNoPaintTheViewShowed) {
         ASSERT_TRUE(click(run.window, cell_x(column), cell_y(row), coin ? 1 : 2));
         paints.push_back({column, row, coin ? 'o' : '#'});
       }
-      if (waitForLast) ASSERT_TRUE(wait_until([&] {
-        wait_for_output(run, "\n", run.output.size(), 20);
-        return lines_beginning(run.output, "Setting tile") == paints.size();
-      }));
+      if (waitForLast) {
+        ASSERT_TRUE(wait_until([&] {
+          wait_for_output(run, "\n", run.output.size(), 20);
+          return lines_beginning(run.output, "Setting tile") == paints.size();
+        }));
+      }
       ASSERT_EQ(kill(run.pid, SIGKILL), 0);
       EXPECT_EQ(wait_for_exit(run), 128 + SIGKILL);
       shown = lines_beginning(run.output, "Setting tile");

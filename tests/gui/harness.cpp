@@ -42,9 +42,14 @@ static Display *x_display() {
   return display;
 }
 
+// The connection to a killed server: closing it would talk to the dead server, so it is
+// kept as it is, where the leak checker sees it is still held (not static, so that no
+// store to it is left out).
+Display *lostDisplay;
+
 void kill_x_server() {
   kill_xvfb();
-  // Closing the connection would talk to the dead server: it is dropped as it is.
+  lostDisplay = display;
   display = nullptr;
 }
 
