@@ -93,6 +93,11 @@ while IFS= read -r line || [ -n "$line" ]; do
   [ -n "$line" ] && previous_blank=0 || previous_blank=1
 done <"$source_dir/README.md"
 [ -z "$fence" ] || fail "$start" "a code block is never closed" ""
+# The package that the root-only lines install is the one the package's block made.
+for deb in $(grep -o 'build/[^ ]*\.deb' "$source_dir/README.md" | sort -u); do
+  [ -f "$clone/$deb" ] || fail 1 "README names $deb, which making the package did not make:" \
+    "$(ls "$clone"/build/*.deb 2>&1)"
+done
 [ "$ran" -gt 0 ] || fail 1 "no block ran" ""
 echo "$ran blocks ran"
 exit "$status"
