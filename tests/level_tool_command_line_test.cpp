@@ -108,6 +108,10 @@ TEST(LevelToolCommandLine, RefusedCommandLines) {
        "tarnby-level: option '--format' needs a value\n"},
       {"an empty format", "check --format= start.txt",
        "tarnby-level: unknown format '' (text or json)\n"},
+      {"an empty assets folder", "check --assets= start.txt",
+       "tarnby-level: option '--assets' needs a value\n"},
+      {"an empty preview as the next argument", "render --preview '' meadow.txt v.png",
+       "tarnby-level: option '--preview' needs a value\n"},
   };
   const std::map<std::string, std::string> before = folder_files(folder);
   for (const RefusalCase &c : cases) {

@@ -260,6 +260,11 @@ bool set_option(const std::string &name, const std::string &value, Arguments &ar
     fail("unknown format '" + value + "' (text or json)");
     return false;
   }
+  if (value.empty()) {
+    // An empty name is no file or folder ("--assets=" would read "/Scenery.txt").
+    fail("option '" + name + "' needs a value");
+    return false;
+  }
   if (name == "--preview" && value == "-") {
     fail(NO_STANDARD_STREAMS);
     return false;
