@@ -135,9 +135,10 @@ TEST(CommandsWindows, CommentsAreCutAfterAWholeCharacter) {
   unsigned long prompt = next_dialog(run);
   ASSERT_NE(prompt, 0ul);
   // 1022 "x" and an "é": 1023 characters in 1024 bytes, one byte more than is kept.
-  ASSERT_TRUE(type_text(prompt, std::string(16, 'x')));
-  for (int i = 0; i < 6; i++) ASSERT_TRUE(press_keys(prompt, "ctrl+a ctrl+c End ctrl+v"));
-  ASSERT_TRUE(press_keys(prompt, "BackSpace BackSpace") && type_text(prompt, "\xc3\xa9"));
+  // Typed key by key: a paste is a selection round trip that keys already queued behind
+  // it may overtake, so doubling the text by copy and paste loses steps on a busy machine.
+  ASSERT_TRUE(type_text(prompt, std::string(1022, 'x'), 1));
+  ASSERT_TRUE(type_text(prompt, "\xc3\xa9"));
   ASSERT_TRUE(press_keys(prompt, "Return") && wait_for_window_gone(prompt));
   ASSERT_TRUE(close_alert_showing(
       run, "The comments are 1023 characters long; only their first 1022 are kept."));
@@ -161,6 +162,9 @@ static Pixels text_as_drawn(const char *text) {
   Pixels p, last;
   wait_until([&] {
     Fl::check();
+    // The harness reads through a connection of its own: the window must exist on the
+    // server before it is asked for.
+    XSync(fl_display, False);
     last = p;
     p = read_window_pixels(fl_xid(&window), 0, 0, 300, 40);
     bool dark = false;
