@@ -91,6 +91,9 @@ void comments_pressed(Fl_Widget *, void *);
 void start_recovery();
 // Takes this editor's recovery file away: the user let the unsaved changes go.
 void discard_recovery();
+// Ends the keeping of a recovery file, taking this editor's away; start_recovery starts
+// it again. What the bench compares a paint with recovery against.
+void stop_recovery();
 
 // Each builds a new window, not yet shown.
 Fl_Double_Window *make_quick_start_window();

@@ -372,7 +372,7 @@ static std::vector<std::string> names_beginning(const char *prefix) {
 }
 
 void start_recovery() {
-  folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
   cellsChanged = note_changed_cells;
   // Left by an editor killed while it compacted: the file it was replacing is whole.
@@ -385,5 +385,11 @@ void start_recovery() {
     close(fd);
   }
   for (const std::string &name : names_beginning(RECOVERY_FILE_PREFIX)) offer(name);
-  Fl::add_check(keep_recovery_current);
+  if (!Fl::has_check(keep_recovery_current)) Fl::add_check(keep_recovery_current);
+}
+
+void stop_recovery() {
+  let_own_file_go(true);
+  Fl::remove_check(keep_recovery_current);
+  cellsChanged = nullptr;
 }

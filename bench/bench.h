@@ -33,6 +33,8 @@ void register_pointer_benchmarks();
 extern const Work viewRedraw, viewFloor, preview180x190, preview4096;
 extern const Work paint128, paint4096, paintWhole128;
 extern const Work saveLevel, saveFloor, undoTenGroups, undoOneGroup;
-extern const Work pointerPaint128, pointerPaint4096, bareMotion;
+extern const Work pointerPaint128, pointerPaint4096, bareMotion, pointerPaintRecovery128;
+// Bytes a 1 x 1 paint event on a 4096 x 4096 map adds to the recovery file, over `steps`.
+double recovery_bytes_per_paint(int steps);
 
 #endif

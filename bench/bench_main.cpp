@@ -63,6 +63,9 @@ const Target TARGETS[] = {
     {"pointer paint / bare motion, editor CPU", pointerPaint128, bareMotion, EDITOR_CPU, 2.0},
     {"pointer paint 4096x4096 / 128x128, CPU", pointerPaint4096, pointerPaint128,
      EDITOR_AND_SERVER_CPU, 1.25},
+    // The recovery file kept (app/recovery.cpp) against none, for the same paint events.
+    {"pointer paint, recovery / none, CPU", pointerPaintRecovery128, pointerPaint128,
+     EDITOR_AND_SERVER_CPU, 1.1},
 };
 
 const int RUNS = 3;                   // a target is met when all three runs meet it
@@ -70,6 +73,7 @@ const int REPETITIONS = 41;           // a side's turns in one run
 const double REPETITION_SECONDS = 0.01;
 const int BYTES_STEPS = 1000;
 const double BYTES_PER_PAINT_LIMIT = 2048;
+const double RECOVERY_BYTES_PER_PAINT_LIMIT = 64;  // one record of one cell is 36
 
 // The console's own output stream, kept apart from standard output, which carries the
 // editor's console lines into a file.
@@ -175,7 +179,12 @@ int judge_bytes(std::ostream &out) {
              "%s); with both views redrawn whole: %.0f\n",
         BYTES_STEPS, paint, BYTES_PER_PAINT_LIMIT, paint <= BYTES_PER_PAINT_LIMIT ? "met" : "MISSED",
         whole);
-  return paint <= BYTES_PER_PAINT_LIMIT ? 0 : 1;
+  const double recovery = recovery_bytes_per_paint(BYTES_STEPS);
+  print(out, "Bytes a 1x1 paint event on 4096x4096 adds to the recovery file (%d events): %.1f "
+             "(at most %.0f: %s)\n",
+        BYTES_STEPS, recovery, RECOVERY_BYTES_PER_PAINT_LIMIT,
+        recovery <= RECOVERY_BYTES_PER_PAINT_LIMIT ? "met" : "MISSED");
+  return (paint <= BYTES_PER_PAINT_LIMIT ? 0 : 1) + (recovery <= RECOVERY_BYTES_PER_PAINT_LIMIT ? 0 : 1);
 }
 
 // The cores named by BENCH_CPUS ("3,7"), else the last two this process may run on.

@@ -6,10 +6,16 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/extensions/XTest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include "bench/bench.h"
+#include "app/app.h"
 #include "bench/fixture.h"
 #include "level/level.h"
+#include "level/recovery_file.h"
 #include "views/views.h"
 
 static int viewRootX, viewRootY;    // the editor view's top-left pixel on the screen
@@ -65,16 +71,67 @@ static void use_pointer() {
     fail_bench(HELD ? "a motion with the button held did not paint" : "a bare motion painted");
 }
 
-const Work pointerPaint128 = {"pointer_paint_event/128x128", use_pointer<128, 128, true>,
-                              motion_step};
-const Work pointerPaint4096 = {"pointer_paint_event/4096x4096", use_pointer<4096, 4096, true>,
-                               motion_step};
-const Work bareMotion = {"pointer_motion_bare/128x128", use_pointer<128, 128, false>,
-                         motion_step};
+// The same with or without the recovery file kept: each side starts or stops it, so
+// that the two can take turns. The turn after a paint writes it to the file; the turn
+// after the first paint writes the whole map, which the preparation pays for, so that
+// every step appends one paint's cells as the editor does while it is being edited.
+template <int W, int H, bool HELD, bool RECOVERY>
+static void use_pointer_with_recovery() {
+  if (RECOVERY)
+    start_recovery();
+  else
+    stop_recovery();
+  use_pointer<W, H, HELD>();
+  Fl::check();
+}
+
+const Work pointerPaint128 = {"pointer_paint_event/128x128",
+                              use_pointer_with_recovery<128, 128, true, false>, motion_step};
+const Work pointerPaint4096 = {"pointer_paint_event/4096x4096",
+                               use_pointer_with_recovery<4096, 4096, true, false>, motion_step};
+const Work bareMotion = {"pointer_motion_bare/128x128",
+                         use_pointer_with_recovery<128, 128, false, false>, motion_step};
+const Work pointerPaintRecovery128 = {"pointer_paint_event_recovery/128x128",
+                                      use_pointer_with_recovery<128, 128, true, true>,
+                                      motion_step};
+
+// The size of this editor's recovery file in the working folder; -1 when there is none.
+static long long recovery_file_size() {
+  long long size = -1;
+  if (DIR *dir = opendir(".")) {
+    while (dirent *entry = readdir(dir)) {
+      struct stat st;
+      if (strncmp(entry->d_name, RECOVERY_FILE_PREFIX, strlen(RECOVERY_FILE_PREFIX)) == 0 &&
+          stat(entry->d_name, &st) == 0)
+        size = st.st_size;
+    }
+    closedir(dir);
+  }
+  return size;
+}
+
+double recovery_bytes_per_paint(int steps) {
+  start_recovery();
+  use_pointer<4096, 4096, true>();
+  // A new map of that size, as New makes it: its snapshot is a few bytes too.
+  forget_painted_map();
+  if (!create_level(4096, 4096)) fail_bench("no 4096 x 4096 map");
+  clear_history();
+  motion_step();
+  Fl::check();
+  const long long before = recovery_file_size();
+  for (int k = 0; k < steps; k++) motion_step();
+  Fl::check();
+  const long long after = recovery_file_size();
+  stop_recovery();
+  if (before < 0 || after < before) fail_bench("the recovery file was not kept while painting");
+  return static_cast<double>(after - before) / steps;
+}
 
 void register_pointer_benchmarks() {
   int event, error, major, minor;
   if (!XTestQueryExtension(fl_display, &event, &error, &major, &minor))
     fail_bench("the X server has no XTEST extension to move the pointer with");
-  for (const Work *work : {&pointerPaint128, &pointerPaint4096, &bareMotion}) add_benchmark(*work);
+  for (const Work *work : {&pointerPaint128, &pointerPaintRecovery128, &pointerPaint4096, &bareMotion})
+    add_benchmark(*work);
 }
