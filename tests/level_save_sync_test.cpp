@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,49 @@ TEST(SaveSync, TheEditorSyncsTheLevelThenRenamesThenSyncsTheFolder) {
   ASSERT_TRUE(close_window(run.window));
   ASSERT_EQ(wait_for_exit(run), 0);
   EXPECT_EQ(check_durable_save(trace, folder, "level.txt"), "") << read_file(trace);
+}
+
+// While the level has unsaved changes, each paint reaches the recovery file in a write of
+// its own, but the file is synced at most every 2 s, and within about that once the
+// painting stops: a power cut loses at most the last 2 s, and no paint waits for a disk.
+TEST(SaveSync, TheRecoveryFileIsWrittenEachPaintAndSyncedAtMostEveryTwoSeconds) {
+  TestFolder folder;
+  ASSERT_TRUE(write_text_file(folder.path, "Scenery.txt", FLOW_SCENERY));
+  const std::string trace = folder.path + "/.trace";
+  EditorRun run;
+  ASSERT_TRUE(launch_editor_traced(run, folder.path, "trace=write,fdatasync", trace));
+  ASSERT_TRUE(wait_for_output(run, "Loading in engine settings....\n", 0, 20000));
+  ASSERT_NE(wait_for_editor_window(run, 20000), 0ul);
+  ASSERT_TRUE(wait_for_first_frame(run.window));
+  ASSERT_TRUE(new_map(run, "30", "17", false));
+  const int PAINTS = 20;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < PAINTS; i++)
+    ASSERT_TRUE(paint_cell(run, i, 1, 2, "Setting tile " + std::to_string(i) + ",1 '#'\n"));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The calls on the recovery file: writes (the first, the snapshot's) and syncs.
+  std::vector<std::string> calls;
+  auto read_calls = [&] {
+    calls.clear();
+    for (const std::string &line : trace_lines(trace))
+      if (line.find(".tarnby-ed-recovery") != std::string::npos) calls.push_back(line);
+    return calls;
+  };
+  auto count = [&](const char *call) {
+    return std::count_if(calls.begin(), calls.end(), [&](const std::string &line) {
+      return line.find(call) != std::string::npos;
+    });
+  };
+  // Synced after its last write, within about 2 s.
+  EXPECT_TRUE(wait_until([&] {
+    read_calls();
+    return count("write(") >= PAINTS && calls.back().find("fdatasync(") != std::string::npos;
+  }, 5000)) << read_file(trace);
+  // The snapshot's own sync, one for every 2 s of painting, and the last.
+  EXPECT_LE(count("fdatasync("), 2 + static_cast<int>(seconds / 2)) << seconds << " s";
+  ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
+  ASSERT_EQ(wait_for_exit(run), 0);
 }
 
 // A picture rendered by `tarnby-level render` over an earlier one.
