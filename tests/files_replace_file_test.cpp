@@ -77,7 +77,7 @@ TEST_P(OnEachFileSystem, ALinkIsFollowedToTheFileItLeadsTo) {
   };
   for (const LinkCase &c : cases) {
     SCOPED_TRACE(c.description);
-    system(("rm -rf '" + folder + "'/*").c_str());
+    empty_folder(folder);
     mkdir(at("real").c_str(), 0755);
     mkdir(at("sub").c_str(), 0755);
     write_file(at("real/a.txt"), "old level\n");
@@ -201,7 +201,7 @@ TEST_P(OnEachFileSystem, AFailedSaveChangesNothingAndSaysWhy) {
   };
   for (const FailureCase &c : cases) {
     SCOPED_TRACE(c.description);
-    system(("rm -rf '" + folder + "'/*").c_str());
+    empty_folder(folder);
     c.arrange(folder);
     std::map<std::string, std::string> before = tree_of(folder);
     if (c.sizeLimit) {

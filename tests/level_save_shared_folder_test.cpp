@@ -198,7 +198,7 @@ struct SharedFolders : testing::TestWithParam<FileSystem> {
 
   // Makes the area afresh with `folder` as the shared folder.
   void make_area(const Folder &folder) {
-    system(("rm -rf '" + area + "'/*").c_str());
+    empty_folder(area);
     mkdir((area + "/home").c_str(), 0755);
     write_file(area + "/home/.profile", "the saver's profile\n");
     write_file(area + "/home/notes.txt", "the saver's notes\n");

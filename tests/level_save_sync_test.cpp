@@ -60,7 +60,8 @@ std::string check_durable_save(const std::string &tracePath, const std::string &
 
 // A level opened, painted and saved with Ctrl+S in the real editor.
 TEST(SaveSync, TheEditorSyncsTheLevelThenRenamesThenSyncsTheFolder) {
-  std::string folder = make_test_folder();
+  TestFolder scratch;
+  const std::string &folder = scratch.path;
   ASSERT_FALSE(folder.empty());
   const std::string old = map_text(30, 17, {});
   ASSERT_TRUE(write_text_file(folder, "Scenery.txt", FLOW_SCENERY));

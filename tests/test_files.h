@@ -134,16 +134,24 @@ inline std::string make_test_folder() {
   return name.data();
 }
 
+// Removes all that `folder` holds, hidden names included, and keeps the folder itself; a
+// link goes, never what it names.
+inline void empty_folder(const std::string &folder) {
+  nftw(folder.c_str(), [](const char *name, const struct stat *, int, struct FTW *at) {
+    return at->level == 0 ? 0 : remove(name);
+  }, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 // A scratch folder for one test, removed with all it holds when the test passed and left
 // behind for a look when it failed.
 struct TestFolder {
   std::string path = make_test_folder();
   TestFolder() = default;
   ~TestFolder() {
-    if (!path.empty() && !::testing::Test::HasFailure())
-      nftw(path.c_str(), [](const char *name, const struct stat *, int, struct FTW *) {
-        return remove(name);
-      }, 16, FTW_DEPTH | FTW_PHYS);
+    if (!path.empty() && !::testing::Test::HasFailure()) {
+      empty_folder(path);
+      rmdir(path.c_str());
+    }
   }
   TestFolder(const TestFolder &) = delete;
   TestFolder &operator=(const TestFolder &) = delete;
