@@ -33,6 +33,15 @@ bool start_flow_editor(EditorRun &run, const std::string &folder) {
          wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);
 }
 
+bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder) {
+  return write_text_file(folder, "Scenery.txt", FLOW_SCENERY) &&
+         launch_program(run, "/usr/bin/setpriv", folder,
+                        {"--reuid=65534", "--regid=65534", "--clear-groups",
+                         std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed"}) &&
+         wait_for_output(run, "Loading in engine settings....\n") &&
+         wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);
+}
+
 bool select_entry(EditorRun &run, int entry) {
   static const std::vector<PaletteButton> buttons = [] {
     FILE *in = fmemopen(const_cast<char *>(FLOW_SCENERY), strlen(FLOW_SCENERY), "r");

@@ -30,6 +30,9 @@ bool rest_pointer(EditorRun &run);
 // Starts the editor on FLOW_SCENERY in `folder` (a new test folder when empty) and waits
 // for its first frame and its start-up line.
 bool start_flow_editor(EditorRun &run, const std::string &folder = "");
+// The same as user nobody (65534), for what root's rights would hide: a file or a
+// folder this user may not read or write. `folder` must be one nobody may enter.
+bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder);
 // Clicks the palette button of FLOW_SCENERY's `entry`, where the editor's own layout
 // of that catalogue puts it.
 bool select_entry(EditorRun &run, int entry);

@@ -150,15 +150,9 @@ TEST(CommandsOutsideChange, AnOpenOfAnUnreadableFileKeepsThePath) {
   const std::string text = map_text(30, 17, {{3, 3, 'o'}});
   write_file(secret, text);
   ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-  ASSERT_TRUE(write_text_file(folder.path, "Scenery.txt", FLOW_SCENERY));
   // Root reads any file: the editor runs as nobody.
   EditorRun run;
-  ASSERT_TRUE(launch_program(run, "/usr/bin/setpriv", folder.path,
-                             {"--reuid=65534", "--regid=65534", "--clear-groups",
-                              std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed"}));
-  ASSERT_TRUE(wait_for_output(run, "Loading in engine settings....\n"));
-  ASSERT_NE(wait_for_editor_window(run), 0ul);
-  ASSERT_TRUE(wait_for_first_frame(run.window));
+  ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path));
   ASSERT_TRUE(new_map(run, "30", "17", false));
   ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
 

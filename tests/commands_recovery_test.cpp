@@ -197,3 +197,26 @@ TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
     EXPECT_TRUE(recovery_files(folder.path).empty());
   }
 }
+
+// In a folder this user may not write to, the first change says that no recovery file
+// can be kept, once; the editing goes on.
+TEST(CommandsRecovery, AFolderItMayNotWriteToIsSaidOnce) {
+  TestFolder folder;
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path));
+  ASSERT_TRUE(new_map(run, "30", "17", false));
+  ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
+  unsigned long alert = next_dialog(run);
+  ASSERT_NE(alert, 0ul);
+  EXPECT_TRUE(dialog_shows(alert, alert_showing("Unsaved work cannot be kept for recovery in "
+                                                "this folder:\nPermission denied.\nUntil the "
+                                                "editor starts again, only a Save keeps it.")));
+  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(rest_pointer(run));
+  ASSERT_TRUE(paint_cell(run, 2, 1, 2, "Setting tile 2,1 '#'\n"));
+  // No second alert: the next dialog is the question of closing.
+  ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
+  EXPECT_EQ(wait_for_exit(run), 0);
+  EXPECT_TRUE(recovery_files(folder.path).empty());
+}
