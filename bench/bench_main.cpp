@@ -56,7 +56,9 @@ const Target TARGETS[] = {
     {"paint 4096x4096 / view redraw", paint4096, viewRedraw, WALL_TIME, 2.0},
     {"paint / paint redrawing whole, CPU", paint128, paintWhole128, EDITOR_AND_SERVER_CPU, 0.3},
     {"save / durable write floor", saveLevel, saveFloor, WALL_TIME, 1.5},
-    {"undo+redo 100000: 1 group / 10 groups", undoOneGroup, undoTenGroups, WALL_TIME, 1.3},
+    // By this process's CPU time: the walk through 19 MiB of records is what is measured,
+    // not the time the bench waits for a core on a busy machine.
+    {"undo+redo 100000: 1 group / 10, CPU", undoOneGroup, undoTenGroups, EDITOR_CPU, 1.3},
     // Real pointer motions (bench_pointer.cpp): a paint event against the bare motion
     // that every moving pointer costs, and the paint on a map 1024 times the size.
     {"pointer paint / bare motion, X CPU", pointerPaint128, bareMotion, SERVER_CPU, 1.5},
