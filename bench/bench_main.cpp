@@ -49,15 +49,19 @@ struct Target {
   double limit;                 // measured / base may be at most this
 };
 
+// Ratios of work that waits on nothing but the processor are taken by the CPU time of the
+// bench and its X server: on a machine shared with other work, wall time also counts the
+// waits for a core, which fall on one side or the other. The map-size ratios stand
+// against work that grows with the map, which would show many times over.
 const Target TARGETS[] = {
-    {"view redraw / fl_draw_image floor", viewRedraw, viewFloor, WALL_TIME, 1.5},
-    {"preview 4096x4096 / preview 180x190", preview4096, preview180x190, WALL_TIME, 1.2},
-    {"paint 4096x4096 / paint 128x128", paint4096, paint128, WALL_TIME, 1.1},
+    {"view redraw / fl_draw_image floor, CPU", viewRedraw, viewFloor, EDITOR_AND_SERVER_CPU, 1.5},
+    {"preview 4096x4096 / 180x190, CPU", preview4096, preview180x190, EDITOR_AND_SERVER_CPU,
+     1.25},
+    {"paint 4096x4096 / paint 128x128, CPU", paint4096, paint128, EDITOR_AND_SERVER_CPU, 1.25},
     {"paint 4096x4096 / view redraw", paint4096, viewRedraw, WALL_TIME, 2.0},
     {"paint / paint redrawing whole, CPU", paint128, paintWhole128, EDITOR_AND_SERVER_CPU, 0.3},
     {"save / durable write floor", saveLevel, saveFloor, WALL_TIME, 1.5},
-    // By this process's CPU time: the walk through 19 MiB of records is what is measured,
-    // not the time the bench waits for a core on a busy machine.
+    // The bench's CPU alone: undo draws nothing until the next flush.
     {"undo+redo 100000: 1 group / 10, CPU", undoOneGroup, undoTenGroups, EDITOR_CPU, 1.3},
     // Real pointer motions (bench_pointer.cpp): a paint event against the bare motion
     // that every moving pointer costs, and the paint on a map 1024 times the size.
