@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "level/level.h"
@@ -86,6 +87,11 @@ static bool save_level_to(const char *path) {
   return false;
 }
 
+// "1 row", "17 rows": how a file's size is told.
+static std::string count_of(long long count, const char *thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 // Whether a file of `facts` holds cells the map has no room for.
 static bool holds_more_than_map(const LevelFileFacts &facts) {
   return facts.columns > levelMap.width || facts.rows > levelMap.height;
@@ -111,10 +117,10 @@ static WriteOverAnswer ask_before_writing_over(const char *path) {
                   "Cancel", "Save As...", "Overwrite", path));
   if (holds_more_than_map(levelFile))
     return static_cast<WriteOverAnswer>(fl_choice(
-        "'%s' holds %lld columns and %lld rows; the map holds %d x %d.\n"
+        "'%s' holds %s and %s; the map holds %d x %d.\n"
         "Saving cuts the rest of the file off.",
-        "Cancel", "Save As...", "Cut and save", path, static_cast<long long>(levelFile.columns),
-        static_cast<long long>(levelFile.rows), levelMap.width, levelMap.height));
+        "Cancel", "Save As...", "Cut and save", path, count_of(levelFile.columns, "column").c_str(),
+        count_of(levelFile.rows, "row").c_str(), levelMap.width, levelMap.height));
   return WRITE_OVER;
 }
 
@@ -175,10 +181,10 @@ void open_command(Fl_Widget *, void *) {
   clear_history();
   if (holds_more_than_map(read)) {
     flush_console();
-    fl_alert("'%s' holds %lld columns and %lld rows.\n"
+    fl_alert("'%s' holds %s and %s.\n"
              "The editor shows and saves only its top-left %d x %d cells.",
-             levelPath, static_cast<long long>(read.columns), static_cast<long long>(read.rows),
-             SCREEN_COLUMNS, SCREEN_ROWS);
+             levelPath, count_of(read.columns, "column").c_str(),
+             count_of(read.rows, "row").c_str(), SCREEN_COLUMNS, SCREEN_ROWS);
   }
 }
 

@@ -60,7 +60,7 @@ const OpenCase OPEN_CASES[] = {
     {"a FIFO no one writes to", [](const std::string &p) { return mkfifo(p.c_str(), 0644) == 0; },
      false, "' could not be opened:\nNo such device.\nThe level being edited is kept."},
     {"a level of one line of 100 MB", [](const std::string &p) { return write_long_line(p, 100 << 20); },
-     true, "' holds 104857600 columns and 1 rows.\n"
+     true, "' holds 104857600 columns and 1 row.\n"
            "The editor shows and saves only its top-left 30 x 17 cells."},
 };
 
