@@ -10,6 +10,13 @@
 // exit when the X connection is lost, loses none. It is synced to the disk at most every
 // SYNC_SECONDS while changes come, never once a paint. The journal is compacted into a
 // fresh snapshot, written beside it and renamed over it, once it outgrows the snapshot.
+//
+// A working folder that cannot hold the file (one this user may not write to, a
+// read-only file system: the installed demo folder that the desktop menu starts the
+// editor in) must not cost a designer the work of a crash: the file is kept instead in
+// a folder of that working folder's own under the user's state folder,
+// $XDG_STATE_HOME/tarnby-ed/recovery/HASH, HASH naming the working folder's real path.
+// A start offers the files of both places, the working folder's first.
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
@@ -22,7 +29,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -47,6 +57,8 @@ const off_t LARGEST_RECOVERY_FILE = static_cast<off_t>(1) << 30;
 const int NAME_TRIES = 100;                  // random names taken by others before giving up
 
 static int folder = -1;         // the working folder, open; -1: no recovery this run
+static int fallback = -1;       // its folder under the user's state folder, once opened
+static int keptIn = -1;         // where this editor's file goes: one of the two
 static int ownFd = -1;          // this editor's recovery file, locked; -1 while it has none
 static std::string ownName;
 static std::string pending;     // journal records not yet written
@@ -55,8 +67,8 @@ static size_t snapshotBytes, journalBytes;
 static int writtenViewRow, writtenViewColumn;
 static RecoveryTexts writtenTexts;
 static bool syncDue;            // a sync is set for SYNC_SECONDS after the first unsynced write
-static bool givenUp;            // a write failed: told once, not tried again this run
-static int givenUpCause;
+static bool givenUp;            // a write failed in both places: told once, not tried again
+static int folderCause, fallbackCause;
 
 static std::string random_letters() {
   static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -68,10 +80,10 @@ static std::string random_letters() {
   return name;
 }
 
-// Whether `name` in the folder is still the file open as `fd` (no one put another there).
-static bool name_leads_to(const std::string &name, int fd) {
+// Whether `name` in folder `dir` is still the file open as `fd` (no one put another there).
+static bool name_leads_to(int dir, const std::string &name, int fd) {
   struct stat named, open;
-  return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+  return fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
@@ -100,7 +112,7 @@ static void sync_soon() {
 // later start (its lock goes with the descriptor).
 static void let_own_file_go(bool remove) {
   if (ownFd >= 0) {
-    if (remove && name_leads_to(ownName, ownFd)) unlinkat(folder, ownName.c_str(), 0);
+    if (remove && name_leads_to(keptIn, ownName, ownFd)) unlinkat(keptIn, ownName.c_str(), 0);
     close(ownFd);
   }
   ownFd = -1;
@@ -119,7 +131,7 @@ static bool write_snapshot() {
   std::string bytes;
   append_recovery_snapshot(texts, &bytes);
   std::string temp;
-  int fd = create_private_file(folder, UNFINISHED_NAME, &temp);
+  int fd = create_private_file(keptIn, UNFINISHED_NAME, &temp);
   if (fd < 0) return false;
   // Locked before it has a name another editor's start could find; a file system
   // without flock gives no lock, and the file is kept all the same.
@@ -127,29 +139,29 @@ static bool write_snapshot() {
   bool placed = write_all(fd, bytes.data(), bytes.size()) && fdatasync(fd) == 0;
   std::string name = ownName;
   if (placed && ownFd >= 0) {
-    placed = renameat(folder, temp.c_str(), folder, ownName.c_str()) == 0;
+    placed = renameat(keptIn, temp.c_str(), keptIn, ownName.c_str()) == 0;
   } else if (placed) {
     // linkat never replaces a file, so no name another file has is taken.
     placed = false;
     for (int tries = 0; tries < NAME_TRIES && !placed; tries++) {
       name = RECOVERY_FILE_PREFIX + random_letters();
-      placed = linkat(folder, temp.c_str(), folder, name.c_str(), 0) == 0;
+      placed = linkat(keptIn, temp.c_str(), keptIn, name.c_str(), 0) == 0;
       if (!placed && errno != EEXIST) break;
     }
     int cause = errno;
-    unlinkat(folder, temp.c_str(), 0);
+    unlinkat(keptIn, temp.c_str(), 0);
     errno = cause;
   }
   if (!placed) {
     int cause = errno;
-    unlinkat(folder, temp.c_str(), 0);
+    unlinkat(keptIn, temp.c_str(), 0);
     close(fd);
     errno = cause;
     return false;
   }
-  // The new name on the disk too; a folder that cannot be synced leaves it to the file
+  // The new name on the disk too; a keptIn that cannot be synced leaves it to the file
   // system's own writeback, and the file is kept all the same.
-  fsync(folder);
+  fsync(keptIn);
   if (ownFd >= 0) close(ownFd);
   ownFd = fd;
   ownName = name;
@@ -183,11 +195,82 @@ static bool append_journal() {
   return true;
 }
 
+// Where the state folder's recovery files go, as the XDG base-directory rules name it:
+// the folder the environment names (XDG_STATE_HOME when it is an absolute path, else
+// HOME), followed as named and made only when it is XDG_STATE_HOME (`makeBase`), and the
+// levels below it that this editor makes, of which "tarnby-ed" and "recovery" are its
+// own. False when the environment names no such folder.
+static bool state_levels(std::string *base, std::vector<std::string> *levels, bool *makeBase) {
+  const char *state = getenv("XDG_STATE_HOME"), *home = getenv("HOME");
+  *levels = {"tarnby-ed", "recovery"};
+  *makeBase = state && state[0] == '/';
+  if (*makeBase) {
+    *base = state;
+  } else if (home && home[0] == '/') {
+    *base = home;
+    levels->insert(levels->begin(), {".local", "state"});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The folder `name` in `dir`, made 0700 first when `make`; never through a link, and
+// refused unless it is this user's and no one else may write in it when `own`.
+static int open_level(int dir, const std::string &name, bool make, bool own) {
+  if (make && mkdirat(dir, name.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || !own) return fd;
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
+
+// The working folder's own folder among the state folder's recovery files, made when
+// `make`; -1 with errno set. Named by a hash of the working folder's real path: stable
+// from start to start, and no path to be cut to a name's limit.
+static int open_fallback(bool make) {
+  std::string base;
+  std::vector<std::string> levels;
+  bool makeBase;
+  char here[PATH_MAX];
+  if (!state_levels(&base, &levels, &makeBase) || !getcwd(here, sizeof here)) {
+    errno = ENOENT;
+    return -1;
+  }
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char *c = here; *c; c++)
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+  char leaf[17];
+  snprintf(leaf, sizeof leaf, "%016llx", static_cast<unsigned long long>(hash));
+  levels.push_back(leaf);
+  if (make && makeBase && mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  int dir = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; i < levels.size() && dir >= 0; i++) {
+    // The last three: "tarnby-ed", "recovery" and the working folder's own.
+    int next = open_level(dir, levels[i], make, i + 3 >= levels.size());
+    int cause = errno;
+    close(dir);
+    errno = cause;
+    dir = next;
+  }
+  return dir;
+}
+
 static void tell_recovery_failed(void *) {
+  std::string root;
+  std::vector<std::string> levels;
+  bool makeBase;
+  if (!state_levels(&root, &levels, &makeBase)) root = "~/.local/state";
+  for (const std::string &level : levels) root += "/" + level;
   flush_console();
-  fl_alert("Unsaved work cannot be kept for recovery in this folder:\n%s.\n"
-           "Until the editor starts again, only a Save keeps it.",
-           strerror(givenUpCause));
+  fl_alert("Unsaved work cannot be kept for recovery in this folder (%s)\n"
+           "nor in '%s' (%s).\nUntil the editor starts again, only a Save keeps it.",
+           strerror(folderCause), root.c_str(), strerror(fallbackCause));
 }
 
 // The cells hook of the level layer: a paint's, an undo's or a redo's cells, journalled
@@ -204,15 +287,22 @@ static void note_changed_cells(const CellArea &cells) {
 
 // Run by the toolkit once a turn of its event loop, before it draws.
 static void keep_recovery_current(void *) {
-  if (folder < 0 || givenUp) return;
+  if (keptIn < 0 || givenUp) return;
   if (changeCount == 0) {
     if (ownFd >= 0) let_own_file_go(true);
     return;
   }
   bool compact = ownFd < 0 || snapshotDue || journalBytes > std::max(snapshotBytes, JOURNAL_SLACK);
   if (compact ? write_snapshot() : append_journal()) return;
+  // The working folder failed: the state folder's is tried before the run gives up.
+  if (keptIn == folder) {
+    folderCause = errno;
+    let_own_file_go(true);
+    if (fallback < 0) fallback = open_fallback(true);
+    if (fallback >= 0 && (keptIn = fallback, write_snapshot())) return;
+  }
+  fallbackCause = errno;
   givenUp = true;
-  givenUpCause = errno;
   let_own_file_go(true);
   Fl::add_timeout(0.0, tell_recovery_failed);
 }
@@ -238,13 +328,14 @@ static bool read_whole(int fd, off_t size, std::vector<unsigned char> *bytes) {
   return true;
 }
 
-// Renames a refused file into plain sight, never over another file, and says why.
-static void set_aside(const std::string &name, const std::string &why) {
+// Renames a refused file in folder `dir` into plain sight there, never over another
+// file, and says why.
+static void set_aside(int dir, const std::string &name, const std::string &why) {
   std::string aside;
   bool moved = false;
   for (int tries = 0; tries < NAME_TRIES && !moved; tries++) {
     aside = REFUSED_PREFIX + random_letters();
-    moved = renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0;
+    moved = renameat2(dir, name.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) == 0;
     if (!moved && errno != EEXIST) break;
   }
   flush_console();
@@ -294,13 +385,14 @@ static RecoveryAnswer ask_about(const RecoveredLevel &level, const struct stat &
                 notes.c_str()));
 }
 
-static int take_unheld_file(const std::string &name, struct stat *st);
+static int take_unheld_file(int dir, const std::string &name, struct stat *st);
 
-// Offers the recovery file `name` if it is this user's and no running editor holds it.
-static void offer(const std::string &name) {
+// Offers the recovery file `name` in folder `dir` if it is this user's and no running
+// editor holds it.
+static void offer(int dir, const std::string &name) {
   struct stat st;
   // The lock is held until the answer, so that two starts never offer one file.
-  int fd = take_unheld_file(name, &st);
+  int fd = take_unheld_file(dir, name, &st);
   if (fd < 0) return;
   std::vector<unsigned char> bytes;
   RecoveredLevel level;
@@ -311,7 +403,7 @@ static void offer(const std::string &name) {
     read_recovery(bytes.data(), bytes.size(), RECOVERY_MAX_CELLS, &level, &why);
   std::vector<unsigned char>().swap(bytes);
   if (!why.empty()) {
-    set_aside(name, why);
+    set_aside(dir, name, why);
     close(fd);
     return;
   }
@@ -327,10 +419,10 @@ static void offer(const std::string &name) {
       }
       // The old file goes only once this editor's own file holds the level.
       keep_recovery_current(nullptr);
-      if (ownFd >= 0 && name_leads_to(name, fd)) unlinkat(folder, name.c_str(), 0);
+      if (ownFd >= 0 && name_leads_to(dir, name, fd)) unlinkat(dir, name.c_str(), 0);
       break;
     case DISCARD:
-      if (name_leads_to(name, fd)) unlinkat(folder, name.c_str(), 0);
+      if (name_leads_to(dir, name, fd)) unlinkat(dir, name.c_str(), 0);
       break;
     case LATER:
     default:
@@ -339,52 +431,61 @@ static void offer(const std::string &name) {
   close(fd);
 }
 
-// Whether `name` is a file of this user's that no running editor holds: the lock is
-// taken into `fd`, open on it; -1 otherwise.
-static int take_unheld_file(const std::string &name, struct stat *st) {
-  int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Whether `name` in folder `dir` is a file of this user's that no running editor holds:
+// the lock is taken into `fd`, open on it; -1 otherwise.
+static int take_unheld_file(int dir, const std::string &name, struct stat *st) {
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_uid != geteuid() ||
-      flock(fd, LOCK_EX | LOCK_NB) != 0 || !name_leads_to(name, fd)) {
+      flock(fd, LOCK_EX | LOCK_NB) != 0 || !name_leads_to(dir, name, fd)) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-// The names in the folder that begin with `prefix`, in a fixed order.
-static std::vector<std::string> names_beginning(const char *prefix) {
+// The names in folder `dir` that begin with `prefix`, in a fixed order.
+static std::vector<std::string> names_beginning(int dir, const char *prefix) {
   std::vector<std::string> names;
-  int listing = dup(folder);
-  DIR *dir = listing < 0 ? nullptr : fdopendir(listing);
-  if (!dir) {
+  int listing = dup(dir);
+  DIR *listed = listing < 0 ? nullptr : fdopendir(listing);
+  if (!listed) {
     if (listing >= 0) close(listing);
     return names;
   }
   // The copy shares the folder descriptor's place in the listing: start from the top.
-  rewinddir(dir);
-  while (dirent *entry = readdir(dir))
+  rewinddir(listed);
+  while (dirent *entry = readdir(listed))
     if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0)
       names.push_back(entry->d_name);
-  closedir(dir);
+  closedir(listed);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Offers the files that editors which ended left in folder `dir`.
+static void offer_files_in(int dir) {
+  // Left by an editor killed while it compacted: the file it was replacing is whole.
+  const std::string unfinished = std::string(".") + UNFINISHED_NAME + UNFINISHED_SAVE_MARK;
+  for (const std::string &name : names_beginning(dir, unfinished.c_str())) {
+    struct stat st;
+    int fd = take_unheld_file(dir, name, &st);
+    if (fd < 0) continue;
+    unlinkat(dir, name.c_str(), 0);
+    close(fd);
+  }
+  for (const std::string &name : names_beginning(dir, RECOVERY_FILE_PREFIX)) offer(dir, name);
 }
 
 void start_recovery() {
   if (folder < 0) folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
+  keptIn = folder;
   cellsChanged = note_changed_cells;
-  // Left by an editor killed while it compacted: the file it was replacing is whole.
-  const std::string unfinished = std::string(".") + UNFINISHED_NAME + UNFINISHED_SAVE_MARK;
-  for (const std::string &name : names_beginning(unfinished.c_str())) {
-    struct stat st;
-    int fd = take_unheld_file(name, &st);
-    if (fd < 0) continue;
-    unlinkat(folder, name.c_str(), 0);
-    close(fd);
-  }
-  for (const std::string &name : names_beginning(RECOVERY_FILE_PREFIX)) offer(name);
+  offer_files_in(folder);
+  // Only looked for: a start that finds none makes none.
+  if (fallback < 0) fallback = open_fallback(false);
+  if (fallback >= 0) offer_files_in(fallback);
   if (!Fl::has_check(keep_recovery_current)) Fl::add_check(keep_recovery_current);
 }
 

@@ -33,11 +33,13 @@ bool start_flow_editor(EditorRun &run, const std::string &folder) {
          wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);
 }
 
-bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder) {
+bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder,
+                                 const std::vector<std::string> &environment) {
+  std::vector<std::string> args = environment;
+  args.insert(args.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                           std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed"});
   return write_text_file(folder, "Scenery.txt", FLOW_SCENERY) &&
-         launch_program(run, "/usr/bin/setpriv", folder,
-                        {"--reuid=65534", "--regid=65534", "--clear-groups",
-                         std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed"}) &&
+         launch_program(run, "/usr/bin/env", folder, args) &&
          wait_for_output(run, "Loading in engine settings....\n") &&
          wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);
 }

@@ -32,7 +32,9 @@ bool rest_pointer(EditorRun &run);
 bool start_flow_editor(EditorRun &run, const std::string &folder = "");
 // The same as user nobody (65534), for what root's rights would hide: a file or a
 // folder this user may not read or write. `folder` must be one nobody may enter.
-bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder);
+// `environment` is handed to env(1) first: "NAME=value" sets, "-u" "NAME" takes away.
+bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder,
+                                 const std::vector<std::string> &environment = {});
 // Clicks the palette button of FLOW_SCENERY's `entry`, where the editor's own layout
 // of that catalogue puts it.
 bool select_entry(EditorRun &run, int entry);

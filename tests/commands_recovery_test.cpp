@@ -4,10 +4,12 @@
 // goes on; a Save, or changes let go, take the file away.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <set>
 
 #include "tests/commands_flow.h"
 #include "tests/commands_recovery.h"
@@ -198,25 +200,98 @@ TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
   }
 }
 
-// In a folder this user may not write to, the first change says that no recovery file
-// can be kept, once; the editing goes on.
-TEST(CommandsRecovery, AFolderItMayNotWriteToIsSaidOnce) {
-  TestFolder folder;
+// In a folder this user may not write to (as the installed demo folder), the file is
+// kept in the working folder's own folder under ~/.local/state, made for it, and the
+// next start there offers it: recovered, the map is the one painted.
+TEST(CommandsRecovery, AFolderItMayNotWriteToKeepsItInTheStateFolder) {
+  TestFolder folder, home;
   ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
-  EditorRun run;
-  ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path));
-  ASSERT_TRUE(new_map(run, "30", "17", false));
-  ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
-  unsigned long alert = next_dialog(run);
-  ASSERT_NE(alert, 0ul);
-  EXPECT_TRUE(dialog_shows(alert, alert_showing("Unsaved work cannot be kept for recovery in "
-                                                "this folder:\nPermission denied.\nUntil the "
-                                                "editor starts again, only a Save keeps it.")));
-  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
-  ASSERT_TRUE(rest_pointer(run));
-  ASSERT_TRUE(paint_cell(run, 2, 1, 2, "Setting tile 2,1 '#'\n"));
-  // No second alert: the next dialog is the question of closing.
-  ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
-  EXPECT_EQ(wait_for_exit(run), 0);
+  ASSERT_EQ(chown(home.path.c_str(), 65534, 65534), 0);
+  const std::vector<std::string> environment = {"-u", "XDG_STATE_HOME", "HOME=" + home.path};
+  const std::string recovery = home.path + "/.local/state/tarnby-ed/recovery";
+  const std::vector<PaintedCell> paints = {{1, 1, '#'}, {4, 2, '#'}};
+  {
+    EditorRun run;
+    ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path, environment));
+    ASSERT_TRUE(new_map(run, "30", "17", false));
+    ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
+    ASSERT_TRUE(paint_cell(run, 4, 2, 2, "Setting tile 4,2 '#'\n"));
+    ASSERT_EQ(kill(run.pid, SIGKILL), 0);
+    EXPECT_EQ(wait_for_exit(run), 128 + SIGKILL);
+  }
+  const std::set<std::string> own = folder_names(recovery);
+  ASSERT_EQ(own.size(), 1u);
+  const std::string kept = recovery + "/" + *own.begin();
+  struct stat st;
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(recovery_files(kept).size(), 1u);
   EXPECT_TRUE(recovery_files(folder.path).empty());
+
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path, environment));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
+  ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
+  // The chooser's field holds the working folder's path: the name is relative to it.
+  const std::string out = home.path + "/out.txt";
+  ASSERT_TRUE(answer_chooser(run, "Save As Level",
+                             "../" + home.path.substr(home.path.rfind('/') + 1) + "/out.txt"));
+  EXPECT_TRUE(wait_for_file(out, map_text(30, 17, paints)));
+  // The recovered level's own file took the old one's place there; a Save takes it away.
+  EXPECT_EQ(recovery_files(kept).size(), 1u);
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  EXPECT_TRUE(wait_until([&] { return recovery_files(kept).empty(); }));
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// Where neither the working folder nor the state folder can hold the file, the first
+// change says so, once, and the editing goes on: a state folder this user may not write
+// to, and one where another user's folder, or a link, stands in the editor's place.
+TEST(CommandsRecovery, NoPlaceToKeepItIsSaidOnce) {
+  static const struct {
+    const char *what;
+    const char *planted;        // what stands at STATE/tarnby-ed: "", "folder" or "link"
+    const char *why;
+  } cases[] = {
+      {"a state folder it may not write to", "", "Permission denied"},
+      {"another user's folder", "folder", "Operation not permitted"},
+      {"a link", "link", "Not a directory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder, state;
+    ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+    std::string stateHome = state.path;
+    const std::string planted = state.path + "/tarnby-ed", plantedKind = c.planted;
+    if (plantedKind.empty()) {
+      stateHome += "/state";  // under a folder of root's that nobody may not write to
+    } else {
+      ASSERT_EQ(chown(state.path.c_str(), 65534, 65534), 0);
+      if (plantedKind == "folder")
+        ASSERT_TRUE(mkdir(planted.c_str(), 0777) == 0 && chmod(planted.c_str(), 0777) == 0);
+      else
+        ASSERT_EQ(symlink(folder.path.c_str(), planted.c_str()), 0);
+    }
+    EditorRun run;
+    ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path, {"XDG_STATE_HOME=" + stateHome}));
+    ASSERT_TRUE(new_map(run, "30", "17", false));
+    ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
+    unsigned long alert = next_dialog(run);
+    ASSERT_NE(alert, 0ul);
+    EXPECT_TRUE(dialog_shows(
+        alert, alert_showing("Unsaved work cannot be kept for recovery in this folder "
+                             "(Permission denied)\nnor in '" + stateHome +
+                             "/tarnby-ed/recovery' (" + c.why +
+                             ").\nUntil the editor starts again, only a Save keeps it.")));
+    ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+    ASSERT_TRUE(rest_pointer(run));
+    ASSERT_TRUE(paint_cell(run, 2, 1, 2, "Setting tile 2,1 '#'\n"));
+    // No second alert: the next dialog is the question of closing.
+    ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
+    EXPECT_EQ(wait_for_exit(run), 0);
+    EXPECT_TRUE(recovery_files(folder.path).empty());
+  }
 }
