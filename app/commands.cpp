@@ -81,9 +81,10 @@ static bool save_level_to(const char *path) {
     levelFile = written;
     return true;
   }
+  int cause = errno;  // before the flush, whose own failure would set it
   flush_console();
   fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.", path,
-           save_error_text(errno));
+           save_error_text(cause));
   return false;
 }
 

@@ -23,7 +23,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,16 +68,6 @@ static RecoveryTexts writtenTexts;
 static bool syncDue;            // a sync is set for SYNC_SECONDS after the first unsynced write
 static bool givenUp;            // a write failed in both places: told once, not tried again
 static int folderCause, fallbackCause;
-
-static std::string random_letters() {
-  static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[10];
-  if (getrandom(bytes, sizeof bytes, 0) != sizeof bytes)
-    for (unsigned char &b : bytes) b = static_cast<unsigned char>(rand());
-  std::string name;
-  for (unsigned char b : bytes) name += LETTERS[b % (sizeof LETTERS - 1)];
-  return name;
-}
 
 // Whether `name` in folder `dir` is still the file open as `fd` (no one put another there).
 static bool name_leads_to(int dir, const std::string &name, int fd) {
@@ -133,8 +122,9 @@ static bool write_snapshot() {
   std::string temp;
   int fd = create_private_file(keptIn, UNFINISHED_NAME, &temp);
   if (fd < 0) return false;
-  // Locked before it has a name another editor's start could find; a file system
-  // without flock gives no lock, and the file is kept all the same.
+  // Locked before it takes a recovery file's name; under its passing temporary name a
+  // start may remove it, which only makes this snapshot fail. A file system without
+  // flock gives no lock, and the file is kept all the same.
   flock(fd, LOCK_EX | LOCK_NB);
   bool placed = write_all(fd, bytes.data(), bytes.size()) && fdatasync(fd) == 0;
   std::string name = ownName;

@@ -176,25 +176,6 @@ bool find_target(const char *path, Target *target) {
   }
 }
 
-// `count` letters and digits, from the kernel's random source; early in boot, before it
-// has any, from the clock (O_EXCL still checks every name).
-std::string random_letters(int count) {
-  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[RANDOM_LETTERS];
-  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long long state = now.tv_nsec ^ (static_cast<unsigned long long>(getpid()) << 32);
-    for (unsigned char &byte : bytes) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      byte = static_cast<unsigned char>(state >> 56);
-    }
-  }
-  std::string letters;
-  for (int k = 0; k < count; k++) letters += LETTERS[bytes[k] % (sizeof LETTERS - 1)];
-  return letters;
-}
-
 // ".NAME.unfinished-save." with NAME cut so that the random letters still fit.
 std::string unfinished_prefix(const std::string &name) {
   std::string prefix = "." + name;
@@ -244,7 +225,7 @@ bool link_into_place(int fd, const Target &target, std::string *named) {
   if (!target.exists && errno != EEXIST) return false;
   const std::string prefix = unfinished_prefix(target.name);
   for (int tries = 0; tries < MAX_NAME_TRIES; tries++) {
-    std::string candidate = prefix + random_letters(RANDOM_LETTERS);
+    std::string candidate = prefix + random_letters();
     if (link_unnamed(fd, target.folder.fd, candidate)) {
       *named = candidate;
       return true;
@@ -290,10 +271,29 @@ bool sync_folder(int folder) {
 
 }  // namespace
 
+// RANDOM_LETTERS letters and digits, from the kernel's random source; early in boot, before it
+// has any, from the clock (O_EXCL still checks every name).
+std::string random_letters() {
+  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[RANDOM_LETTERS];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long state = now.tv_nsec ^ (static_cast<unsigned long long>(getpid()) << 32);
+    for (unsigned char &byte : bytes) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      byte = static_cast<unsigned char>(state >> 56);
+    }
+  }
+  std::string letters;
+  for (unsigned char byte : bytes) letters += LETTERS[byte % (sizeof LETTERS - 1)];
+  return letters;
+}
+
 int create_private_file(int folder, const std::string &name, std::string *made) {
   const std::string prefix = unfinished_prefix(name);
   for (int tries = 0; tries < MAX_NAME_TRIES; tries++) {
-    std::string candidate = prefix + random_letters(RANDOM_LETTERS);
+    std::string candidate = prefix + random_letters();
     int fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600);
     if (fd >= 0) {

@@ -35,6 +35,10 @@ bool write_all(int fd, const void *bytes, size_t count);
 // name chosen goes to `made`. Returns the descriptor, or -1 with errno set.
 int create_private_file(int folder, const std::string &name, std::string *made);
 
+// Eight letters and digits for a new file's name, from the kernel's random source (from
+// the clock early in boot); the name is still made with O_EXCL.
+std::string random_letters();
+
 // Replaces the file that `path` names with the bytes `write_content` writes to the open
 // file descriptor it is handed (it returns false, errno set, when it could not). A path
 // that is a symbolic link, or a chain of them, relative or not, is followed as the kernel
