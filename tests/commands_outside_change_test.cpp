@@ -112,12 +112,10 @@ TEST(CommandsOutsideChange, AFileLargerThanTheMapIsCutOnlyWhenTheUserSaysSo) {
   size_t from = run.output.size();
   ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
   ASSERT_TRUE(answer_chooser(run, "Open Level File", "big.txt"));
-  unsigned long alert = next_dialog(run);
-  ASSERT_NE(alert, 0ul);
-  EXPECT_TRUE(dialog_shows(alert, alert_showing("'" + path + "' holds 40 columns and 20 rows.\n"
-                                                "The editor shows and saves only its top-left "
-                                                "30 x 17 cells.")));
-  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(close_alert_showing(
+      run, "'" + path + "' holds 40 columns and 20 rows.\n"
+           "The editor shows and saves only its top-left "
+           "30 x 17 cells."));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
   EXPECT_EQ(run.output.substr(from), sky_open_console(path));
 
@@ -159,12 +157,10 @@ TEST(CommandsOutsideChange, AnOpenOfAnUnreadableFileKeepsThePath) {
   size_t from = run.output.size();
   ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
   ASSERT_TRUE(answer_chooser(run, "Open Level File", "secret.txt"));
-  unsigned long alert = next_dialog(run);
-  ASSERT_NE(alert, 0ul);
-  EXPECT_TRUE(dialog_shows(alert, alert_showing("The level '" + secret +
-                                                "' could not be opened:\nPermission denied.\n"
-                                                "The level being edited is kept.")));
-  ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+  ASSERT_TRUE(close_alert_showing(
+      run, "The level '" + secret +
+           "' could not be opened:\nPermission denied.\n"
+           "The level being edited is kept."));
   ASSERT_TRUE(wait_for_output(run, "Locating map '" + secret + "'\n", from));
   EXPECT_EQ(run.output.substr(from), "Locating map '" + secret + "'\n");
   // Still no path: Save asks for one.

@@ -279,14 +279,11 @@ TEST(CommandsRecovery, NoPlaceToKeepItIsSaidOnce) {
     ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path, {"XDG_STATE_HOME=" + stateHome}));
     ASSERT_TRUE(new_map(run, "30", "17", false));
     ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
-    unsigned long alert = next_dialog(run);
-    ASSERT_NE(alert, 0ul);
-    EXPECT_TRUE(dialog_shows(
-        alert, alert_showing("Unsaved work cannot be kept for recovery in this folder "
-                             "(Permission denied)\nnor in '" + stateHome +
-                             "/tarnby-ed/recovery' (" + c.why +
-                             ").\nUntil the editor starts again, only a Save keeps it.")));
-    ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+    ASSERT_TRUE(close_alert_showing(
+        run, "Unsaved work cannot be kept for recovery in this folder "
+             "(Permission denied)\nnor in '" + stateHome +
+             "/tarnby-ed/recovery' (" + c.why +
+             ").\nUntil the editor starts again, only a Save keeps it."));
     ASSERT_TRUE(rest_pointer(run));
     ASSERT_TRUE(paint_cell(run, 2, 1, 2, "Setting tile 2,1 '#'\n"));
     // No second alert: the next dialog is the question of closing.

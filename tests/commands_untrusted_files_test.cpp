@@ -94,10 +94,8 @@ TEST(UntrustedFiles, OpenOfFilesThatNeverEnd) {
     const std::string console = c.read ? ground_row_console(path) : "Locating map '" + path + "'\n";
     ASSERT_TRUE(wait_for_output(run, console, from, LIMIT_MS));
     EXPECT_LT(ms_since(start), LIMIT_MS);
-    unsigned long alert = next_dialog(run);
-    ASSERT_NE(alert, 0ul);
-    EXPECT_TRUE(dialog_shows(alert, alert_showing((c.read ? "'" : "The level '") + path + c.alert)));
-    ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
+    ASSERT_TRUE(close_alert_showing(
+        run, (c.read ? "'" : "The level '") + path + c.alert));
     EXPECT_LT(peak_kib(run) - before, LEVEL_GROWTH_KIB) << "KiB before: " << before;
 
     EXPECT_EQ(new_asks_first(run), !c.read) << "the modified mark";

@@ -158,7 +158,7 @@ TEST(RecoveryFile, RefusesDamagedAndHostileFiles) {
   const std::string magic(RECOVERY_MAGIC, RECOVERY_MAGIC_SIZE);
   std::string flippedInSnapshot = whole;
   flippedInSnapshot[RECOVERY_MAGIC_SIZE + 9] ^= 1;
-  static const struct {
+  const struct {
     const char *what;
     std::string bytes;
   } cases[] = {

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Every file of `folder` and its bytes, links read as what they name.
-std::map<std::string, std::string> folder_files(const std::string &folder) {
-  std::map<std::string, std::string> files;
-  for (const std::string &name : folder_names(folder)) files[name] = read_file(folder + "/" + name);
-  return files;
-}
-
 // A scratch copy of the demo game folder.
 struct GameFolder : TestFolder {
   GameFolder() {
@@ -45,7 +38,7 @@ TEST(LevelToolCommandLine, OptionsInBothForms) {
     EXPECT_EQ(a.out, b.out) << form.second;
     EXPECT_EQ(a.err, "") << form.first;
     EXPECT_EQ(b.err, "") << form.second;
-    EXPECT_EQ(folder_files(spaced.path), folder_files(joined.path)) << form.second;
+    EXPECT_EQ(tree_of(spaced.path), tree_of(joined.path)) << form.second;
   }
 }
 
@@ -113,13 +106,13 @@ TEST(LevelToolCommandLine, RefusedCommandLines) {
       {"an empty preview as the next argument", "render --preview '' meadow.txt v.png",
        "tarnby-level: option '--preview' needs a value\n"},
   };
-  const std::map<std::string, std::string> before = folder_files(folder);
+  const std::map<std::string, std::string> before = tree_of(folder);
   for (const RefusalCase &c : cases) {
     ToolRun run = run_tool(folder, c.args);
     EXPECT_EQ(run.status, 2) << "case: " << c.description;
     EXPECT_EQ(run.out, "") << "case: " << c.description;
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
-    EXPECT_EQ(folder_files(folder), before) << "case: " << c.description;
+    EXPECT_EQ(tree_of(folder), before) << "case: " << c.description;
   }
 }
 
