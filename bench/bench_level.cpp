@@ -44,8 +44,12 @@ static void use_saved_bytes() {
 }
 
 static void write_floor() {
-  int fd = open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
   bool written = fd >= 0 && write_all(fd, savedBytes.data(), savedBytes.size()) && fsync(fd) == 0;
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  unlink("floor.tmp");  // a name of its own, as a save's fresh random one, never taken
+  written = written && (linkat(fd, "", AT_FDCWD, "floor.tmp", AT_EMPTY_PATH) == 0 ||
+                        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, "floor.tmp", AT_SYMLINK_FOLLOW) == 0);
   written = fd >= 0 && close(fd) == 0 && written;
   int folder = -1;
   written = written && rename("floor.tmp", "floor.txt") == 0 &&

@@ -3,14 +3,15 @@
 // benchmarks draw, save or undo is one the editor could have made.
 #include "bench/fixture.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "files/png_write.h"
 #include "level/level.h"
 
 static const int SHEET_WIDTH = 512;
@@ -67,13 +68,9 @@ static void write_sheet() {
   for (int y = 0; y < SHEET_HEIGHT; y++)
     for (int x = 0; x < SHEET_WIDTH; x++)
       sheet_pixel(x, y, &pixels[(static_cast<size_t>(y) * SHEET_WIDTH + x) * 4]);
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = SHEET_WIDTH;
-  image.height = SHEET_HEIGHT;
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, "gfx.png", 0, pixels.data(), 0, nullptr)) {
-    fprintf(stderr, "gfx.png: %s\n", image.message);
+  std::string error;
+  if (!write_png_file("gfx.png", pixels.data(), SHEET_WIDTH, SHEET_HEIGHT, 4, error)) {
+    fprintf(stderr, "gfx.png: %s\n", error.c_str());
     exit(1);
   }
 }

@@ -2,7 +2,6 @@
 // through the shared writer (files/), which needs no toolkit.
 #include "tools/demo_sheet/canvas.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 

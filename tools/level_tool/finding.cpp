@@ -2,7 +2,6 @@
 // text: messages quote file bytes (tile names, characters) that may be anything.
 #include "tools/level_tool/finding.h"
 
-#include <algorithm>
 #include <cstdarg>
 
 #include <nlohmann/json.hpp>
@@ -24,10 +23,6 @@ std::string finding_line(const std::string &file, const Finding &finding, Findin
 
 bool finding_before(const Finding &a, const Finding &b) {
   return a.line != b.line ? a.line < b.line : a.column < b.column;
-}
-
-void sort_findings(std::vector<Finding> &findings) {
-  std::stable_sort(findings.begin(), findings.end(), finding_before);
 }
 
 std::string format_text(const char *pattern, ...) {

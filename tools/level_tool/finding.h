@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 struct Finding {
   int line;                     // from 1
@@ -29,8 +28,5 @@ std::string byte_name(unsigned char c);
 
 // Whether `a` stands before `b` in the file: by line, then column.
 bool finding_before(const Finding &a, const Finding &b);
-
-// Orders findings by position, keeping the order of equal positions.
-void sort_findings(std::vector<Finding> &findings);
 
 #endif

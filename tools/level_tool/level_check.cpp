@@ -4,7 +4,6 @@
 // the 30 cells of a line the editor reads are kept; the rest of a line is counted.
 #include "tools/level_tool/level_check.h"
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
