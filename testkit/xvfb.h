@@ -1,6 +1,6 @@
 // A private X server for one test process: GUI tests start their own Xvfb so that
 // they run in parallel under `ctest -j` and never depend on a display from outside.
-// Also the one way a test starts a program: as a child that dies with the test.
+// Also how the GUI harness starts programs: as children that die with the test.
 #ifndef TARNBY_TESTKIT_XVFB_H
 #define TARNBY_TESTKIT_XVFB_H
 

@@ -39,7 +39,7 @@ struct SceneryReport {
 // Fills `tileCatalogue` from the folder's "Scenery.txt" with the editor's parser (its
 // messages taken for the findings, not printed) and judges the result against
 // `sheet`, the decoded "gfx.png". Returns false with the reason in `error` when the file
-// does not open; the catalogue must be empty before the call.
+// does not open or cannot be read to its end; the catalogue must be empty before the call.
 bool check_scenery(const std::string &folder, const SheetImage &sheet, SceneryReport &report,
                    std::string &error);
 
