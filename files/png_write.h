@@ -6,8 +6,9 @@
 #include <string>
 
 // Encodes `width` x `height` pixels of `channels` bytes each (3: RGB, 4: RGBA; rows
-// without gaps) as a PNG into `png`. Returns false with libpng's reason in `error`,
-// leaving `png` unchanged.
+// without gaps) as a PNG into `png`, with no time stamp or other varying chunk, so the
+// same pixels always give the same bytes. Returns false with libpng's reason in
+// `error`, leaving `png` unchanged.
 bool encode_png(const unsigned char *pixels, int width, int height, int channels,
                 std::string &png, std::string &error);
 

@@ -1,6 +1,7 @@
 // The command line every `tarnby-level` command shares, as scripts meet it: options in
 // both GNU forms, "-" refused, no output written over an input, help, version and exit
-// statuses, and findings and errors in the order they happen.
+// statuses, findings and errors in the order they happen, and a standard output that
+// cannot be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,42 @@ TEST(LevelToolCommandLine, HelpTellsTheExitStatuses) {
     ToolRun run = run_tool(scratch.path, args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.out, "") << args;
+  }
+}
+
+struct WriteErrorCase {
+  const char *description;
+  std::string args;
+  std::string output;           // the shell's redirection of standard output
+  std::string err;
+  int status;
+};
+
+const std::string FULL = "tarnby-level: write error: No space left on device\n";
+
+// Findings, help or version that cannot be written to standard output are said on
+// standard error with the reason, exit status 2; a command that prints nothing there
+// does not fail for it.
+TEST(LevelToolCommandLine, FailedWritesToStandardOutput) {
+  GameFolder game;
+  const WriteErrorCase cases[] = {
+      {"findings to a full disk", "check start.txt", ">/dev/full", FULL, 2},
+      {"findings as JSON to a full disk", "check --format=json start.txt", ">/dev/full", FULL, 2},
+      {"the program's help to a full disk", "--help", ">/dev/full", FULL, 2},
+      {"a command's help to a full disk", "scenery --help", ">/dev/full", FULL, 2},
+      {"the version to a full disk", "--version", ">/dev/full", FULL, 2},
+      {"findings to a closed standard output", "check start.txt", ">&-",
+       "tarnby-level: write error: Bad file descriptor\n", 2},
+      {"a level not read, the others' findings lost", "check start.txt missing.txt start.txt",
+       ">/dev/full",
+       "tarnby-level: cannot read 'missing.txt': No such file or directory\n" + FULL, 2},
+      {"a clean level prints nothing", "check meadow.txt", ">/dev/full", "", 0},
+      {"a render prints nothing", "render meadow.txt v.png", ">/dev/full", "", 0},
+  };
+  for (const WriteErrorCase &c : cases) {
+    ToolRun run = run_tool(game.path, c.args, "", c.output);
+    EXPECT_EQ(run.err, c.err) << "case: " << c.description;
+    EXPECT_EQ(run.status, c.status) << "case: " << c.description;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "tests/level_tool_support.h"
-#include "tools/level_tool/scenery_check.h"
+#include "tools/level_tool/scenery_command.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ const std::string BASE =
     "[Sky]\nShortForm = .\nOver = 29\nDown = 9\nWidth = 0\nHeight = 0\n"
     "[Start]\nShortForm = M\nOver = 0\nDown = 1\nWidth = 0\nHeight = 0\n";
 
+// A finding of scenery, which always stands in column 1.
 struct Expected {
   int line;
   const char *code;
@@ -178,26 +179,43 @@ std::string json_of(const std::string &text) {
   return out + "\"";
 }
 
-// Every finding is one line Scenery.txt:LINE:1: message, or one JSON object a line with
-// the same fields; exit status 1 with findings, 0 clean.
+// The demo sheet, decoded as the command decodes it.
+const SheetImage &demo_sheet() {
+  static const std::unique_ptr<DecodedSheet> decoded = decode_sheet(demo_path("gfx.png").c_str());
+  static const SheetImage sheet = sheet_view(decoded.get());
+  return sheet;
+}
+
+// check_scenery's report on `scenery` written as the folder's "Scenery.txt".
+SceneryReport report_of(const std::string &folder, const std::string &scenery) {
+  write_file(folder + "/Scenery.txt", scenery);
+  tileCatalogue = TileCatalogue();
+  SceneryReport report;
+  std::string error;
+  EXPECT_TRUE(check_scenery(folder, demo_sheet(), report, error)) << error;
+  return report;
+}
+
+// Every finding in the order of its position, in column 1 of its line, with its code and
+// message, and as one JSON object a line with the same fields.
 TEST(LevelToolScenery, FindingsOfEachKind) {
   TestFolder scratch;
-  const std::string &folder = scratch.path;
-  write_file(folder + "/gfx.png", read_file(demo_path("gfx.png")));
+  ASSERT_NE(demo_sheet().pixels, nullptr);
   for (const SceneryCase &c : CASES) {
-    write_file(folder + "/Scenery.txt", c.scenery);
-    std::string text, json;
+    const SceneryReport report = report_of(scratch.path, c.scenery);
+    std::vector<ExpectedFinding> expected, found;
+    std::string json, foundJson;
     for (const Expected &f : c.findings) {
-      text += "Scenery.txt:" + std::to_string(f.line) + ":1: " + f.message + "\n";
+      expected.push_back({f.line, 1, f.code, f.message});
       json += "{\"file\":\"Scenery.txt\",\"line\":" + std::to_string(f.line) +
               ",\"column\":1,\"code\":\"" + f.code + "\",\"message\":" + json_of(f.message) + "}\n";
     }
-    for (const auto &form : {std::make_pair("scenery", text), std::make_pair("scenery --format=json", json)}) {
-      ToolRun run = run_tool(folder, form.first);
-      EXPECT_EQ(run.out, form.second) << "case: " << c.description << ", " << form.first;
-      EXPECT_EQ(run.status, c.findings.empty() ? 0 : 1) << "case: " << c.description;
-      EXPECT_EQ(run.err, "") << "case: " << c.description;
+    for (const SceneryFinding &f : report.findings) {
+      found.push_back(expected_of(f.finding));
+      foundJson += finding_line("Scenery.txt", f.finding, FINDINGS_JSON);
     }
+    EXPECT_EQ(found, expected) << "case: " << c.description;
+    EXPECT_EQ(foundJson, json) << "case: " << c.description;
   }
 }
 
@@ -223,24 +241,31 @@ TEST(LevelToolScenery, JsonOfAnyBytes) {
 
 // The demo's catalogue and sheet are written for the editor: nothing to report.
 TEST(LevelToolScenery, DemoDataIsClean) {
-  for (const char *format : {"", " --format=json"}) {
-    ToolRun run = run_tool(demo_path(""), std::string("scenery") + format);
-    EXPECT_EQ(run.out, "") << format;
-    EXPECT_EQ(run.err, "") << format;
-    EXPECT_EQ(run.status, 0) << format;
-  }
+  TestFolder scratch;
+  const SceneryReport report = report_of(scratch.path, read_file(demo_path("Scenery.txt")));
+  std::vector<ExpectedFinding> found;
+  for (const SceneryFinding &f : report.findings) found.push_back(expected_of(f.finding));
+  EXPECT_EQ(found, std::vector<ExpectedFinding>());
 }
 
-struct FailureCase {
+struct RunCase {
   const char *description;
   std::string args;             // after "tarnby-level"
-  std::string err;
+  std::string out, err;
+  int status;
 };
 
-// What cannot be read, or a file named, stops the command with one line and exit status 2.
-TEST(LevelToolScenery, WhatCannotBeRead) {
+// The exit status says clean or findings; what cannot be read, or a file named, stops
+// the command with one line and exit status 2.
+TEST(LevelToolScenery, ExitStatusesAndWhatCannotBeRead) {
   TestFolder scratch;
   const std::string &folder = scratch.path;
+  mkdir((folder + "/clean").c_str(), 0755);
+  write_file(folder + "/clean/Scenery.txt", BASE + "[End]\n");
+  write_file(folder + "/clean/gfx.png", read_file(demo_path("gfx.png")));
+  mkdir((folder + "/found").c_str(), 0755);
+  write_file(folder + "/found/Scenery.txt", BASE + "[Corner]\nShortForm = c\n[End]\n");
+  write_file(folder + "/found/gfx.png", read_file(demo_path("gfx.png")));
   mkdir((folder + "/nosheet").c_str(), 0755);
   write_file(folder + "/nosheet/Scenery.txt", BASE + "[End]\n");
   mkdir((folder + "/noscenery").c_str(), 0755);
@@ -248,23 +273,28 @@ TEST(LevelToolScenery, WhatCannotBeRead) {
   mkdir((folder + "/fifoscenery").c_str(), 0755);
   write_file(folder + "/fifoscenery/gfx.png", read_file(demo_path("gfx.png")));
   mkfifo((folder + "/fifoscenery/Scenery.txt").c_str(), 0644);
-  const FailureCase cases[] = {
-      {"no sheet", "scenery --assets nosheet",
-       "tarnby-level: cannot read 'nosheet/gfx.png': No such file or directory\n"},
-      {"no catalogue", "scenery --assets noscenery",
-       "tarnby-level: cannot read 'noscenery/Scenery.txt': No such file or directory\n"},
-      {"a FIFO for a catalogue", "scenery --assets fifoscenery",
-       "tarnby-level: cannot read 'fifoscenery/Scenery.txt': No such device\n"},
-      {"a file named", "scenery Scenery.txt",
+  const RunCase cases[] = {
+      {"clean", "scenery --assets clean", "", "", 0},
+      {"a finding", "scenery --assets found",
+       "found/Scenery.txt:13:1: tile 'Corner': the editor view draws sheet column 0, row 0 as "
+       "the empty graphic (column 29, row 9), so that cell of it shows empty\n",
+       "", 1},
+      {"no sheet", "scenery --assets nosheet", "",
+       "tarnby-level: cannot read 'nosheet/gfx.png': No such file or directory\n", 2},
+      {"no catalogue", "scenery --assets noscenery", "",
+       "tarnby-level: cannot read 'noscenery/Scenery.txt': No such file or directory\n", 2},
+      {"a FIFO for a catalogue", "scenery --assets fifoscenery", "",
+       "tarnby-level: cannot read 'fifoscenery/Scenery.txt': No such device\n", 2},
+      {"a file named", "scenery Scenery.txt", "",
        "tarnby-level: scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see "
-       "--help)\n"},
+       "--help)\n", 2},
   };
-  for (const FailureCase &c : cases) {
+  for (const RunCase &c : cases) {
     // A FIFO is refused as it is met, never opened for a read that waits.
     ToolRun run = run_tool(folder, c.args, "timeout 20");
-    EXPECT_EQ(run.out, "") << "case: " << c.description;
+    EXPECT_EQ(run.out, c.out) << "case: " << c.description;
     EXPECT_EQ(run.err, c.err) << "case: " << c.description;
-    EXPECT_EQ(run.status, 2) << "case: " << c.description;
+    EXPECT_EQ(run.status, c.status) << "case: " << c.description;
   }
 }
 
@@ -289,17 +319,12 @@ TEST(LevelToolScenery, CatalogueLargerThanMemory) {
   }
 }
 
-// Every code of the scenery checks' table is listed in the help, and every case's code
-// is one of the table.
-TEST(LevelToolScenery, HelpListsEveryCode) {
-  TestFolder scratch;
-  ToolRun help = run_tool(scratch.path, "scenery --help");
-  EXPECT_EQ(help.status, 0);
-  const std::set<std::string> codes(std::begin(SCENERY_FINDING_CODES), std::end(SCENERY_FINDING_CODES));
-  for (const std::string &code : codes)
-    EXPECT_NE(help.out.find("\n  " + code + "\n"), std::string::npos) << code;
+// The help lists every code of the table, and the cases meet each of them and no other.
+TEST(LevelToolScenery, HelpAndCasesCoverEveryCode) {
+  std::set<std::string> met;
   for (const SceneryCase &c : CASES)
-    for (const Expected &f : c.findings) EXPECT_EQ(codes.count(f.code), 1u) << f.code;
+    for (const Expected &f : c.findings) met.insert(f.code);
+  expect_every_code_listed_and_met(SCENERY_COMMAND, SCENERY_FINDINGS, SCENERY_FINDING_KINDS, met);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Running the real `tarnby-level` binary from tests: a fresh folder per test, the
-// program's standard output, standard error and exit status, files read and written whole.
+// program's standard output, standard error and exit status, files read and written
+// whole; and the findings the checks tell in-process, as their tables expect them.
 #ifndef TARNBY_TESTS_LEVEL_TOOL_SUPPORT_H
 #define TARNBY_TESTS_LEVEL_TOOL_SUPPORT_H
 
@@ -9,9 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
+#include <set>
 #include <string>
 
 #include "tests/test_files.h"
+#include "tools/level_tool/command.h"
+#include "tools/level_tool/finding.h"
 
 inline std::string env_path(const char *name, const std::string &relative) {
   const char *root = getenv(name);
@@ -32,17 +37,53 @@ struct ToolRun {
 };
 
 // Runs `tarnby-level ARGS` through the shell in `folder`; `prefix` goes before the
-// command inside the same shell (a ulimit, say).
+// command inside the same shell (a ulimit, say), and `output`, when given, is the shell's
+// redirection of standard output in place of the file `out` is read from.
 inline ToolRun run_tool(const std::string &folder, const std::string &args,
-                        const std::string &prefix = "") {
+                        const std::string &prefix = "", const std::string &output = "") {
   std::string command = "cd '" + folder + "' && " + prefix + " '" + tool_path() + "' " + args +
-                        " >'" + folder + "/.out' 2>'" + folder + "/.err'";
+                        (output.empty() ? " >'" + folder + "/.out'" : " " + output) + " 2>'" +
+                        folder + "/.err'";
   int status = system(command.c_str());
   ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(folder + "/.out"),
               read_file(folder + "/.err")};
   unlink((folder + "/.out").c_str());
   unlink((folder + "/.err").c_str());
   return run;
+}
+
+// A finding as a check's table expects it.
+struct ExpectedFinding {
+  int line;
+  long long column;
+  std::string code;
+  std::string message;
+};
+
+inline bool operator==(const ExpectedFinding &a, const ExpectedFinding &b) {
+  return a.line == b.line && a.column == b.column && a.code == b.code && a.message == b.message;
+}
+
+inline void PrintTo(const ExpectedFinding &f, std::ostream *out) {
+  *out << f.line << ":" << f.column << ": " << f.code << ": " << f.message;
+}
+
+inline ExpectedFinding expected_of(const Finding &f) {
+  return {f.line, f.column, f.code, f.message};
+}
+
+// Each code of `rows` is listed in the help of `command`, and `met`, the codes its table
+// of cases expects, holds each of them and no other.
+inline void expect_every_code_listed_and_met(const Command &command, const FindingRow *rows,
+                                             size_t count, const std::set<std::string> &met) {
+  const std::string help = command_help(command);
+  std::set<std::string> codes;
+  for (size_t i = 0; i < count; i++) {
+    codes.insert(rows[i].code);
+    EXPECT_NE(help.find(std::string("\n  ") + rows[i].code + "\n"), std::string::npos)
+        << rows[i].code;
+  }
+  EXPECT_EQ(met, codes) << command.name;
 }
 
 #endif

@@ -1,11 +1,12 @@
-// The level tool's text forms on their own: UTF-8 for JSON, HTML text, terminal text
-// and base64, for
-// inputs that come from files nobody checked (control bytes, quotes, broken UTF-8).
+// The level tool's text forms on their own: UTF-8 for JSON, HTML text, terminal text,
+// base64 and the messages' formatter, for inputs that come from files nobody checked
+// (control bytes, quotes, broken UTF-8, any length).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tools/level_tool/escape.h"
+#include "tools/level_tool/finding.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ TEST(LevelToolText, Base64) {
         << v.first;
   const unsigned char bytes[] = {0x00, 0xFF, 0xFE, 0x80, 0x7F, 0xFB, 0xEF};
   EXPECT_EQ(base64(bytes, sizeof bytes), "AP/+gH/77w==");
+}
+
+// A message is as long as its parts, however long they are: none is cut.
+TEST(LevelToolText, FormattedTextIsWhole) {
+  const std::string name(1000, 'N');
+  EXPECT_EQ(format_text("tile '%s' at %d", name.c_str(), 7), "tile '" + name + "' at 7");
+  EXPECT_EQ(format_text("%s", ""), "");
 }
 
 }  // namespace

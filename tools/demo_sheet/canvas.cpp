@@ -1,11 +1,8 @@
-// Pixel plotting on the demo sheet, the few shapes its art is made of, and its PNG file,
-// through the shared writer (files/), which needs no toolkit.
+// Pixel plotting on the demo sheet and the few shapes its art is made of.
 #include "tools/demo_sheet/canvas.h"
 
 #include <cstdlib>
-#include <string>
 
-#include "files/png_write.h"
 #include "views/compose.h"
 
 Sheet make_sheet(int width, int height, Rgba fill) {
@@ -67,9 +64,4 @@ void draw_line(const Tile &tile, int x0, int y0, int x1, int y1, Rgba colour) {
     if (e2 >= dy) { err += dy; x0 += sx; }
     if (e2 <= dx) { err += dx; y0 += sy; }
   }
-}
-
-bool write_png(const Sheet &sheet, const char *path) {
-  std::string error;            // the generators say only that the file could not be written
-  return write_png_file(path, sheet.pixels.data(), sheet.width, sheet.height, 4, error);
 }

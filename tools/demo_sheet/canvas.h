@@ -1,4 +1,5 @@
-// The RGBA drawing surface of the demo sprite sheet and its PNG writer. Drawing goes
+// The RGBA drawing surface of the demo sprite sheet and icon; files/png_write.h writes
+// its pixels (4 bytes a pixel, rows without gaps) as a PNG. Drawing goes
 // through a Tile, which lays a tile's seamless picture into its 16 x 16 blocks behind
 // the sheet's separator lines, so an art procedure never sees the 17-pixel pitch.
 #ifndef TARNBY_DEMO_CANVAS_H
@@ -38,9 +39,5 @@ void fill_rect(const Tile &tile, int x, int y, int w, int h, Rgba colour);
 // The pixels whose centres lie inside the ellipse about (cx, cy); a disc when rx == ry.
 void fill_ellipse(const Tile &tile, double cx, double cy, double rx, double ry, Rgba colour);
 void draw_line(const Tile &tile, int x0, int y0, int x1, int y1, Rgba colour);
-
-// Writes the sheet as an 8-bit RGBA PNG with no time stamp or other varying chunk, so
-// the same sheet always gives the same bytes. Returns false when it could not.
-bool write_png(const Sheet &sheet, const char *path);
 
 #endif

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
+#include "files/png_write.h"
 #include "tools/demo_sheet/art.h"
 #include "views/compose.h"
 
@@ -61,7 +63,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: make-demo-icon SIZE OUTPUT.png   (SIZE 1 to 1024)\n");
     return 2;
   }
-  if (!write_png(resample(draw_scene(), size), argv[2])) {
+  const Sheet icon = resample(draw_scene(), size);
+  std::string error;            // the generators say only that the file could not be written
+  if (!write_png_file(argv[2], icon.pixels.data(), icon.width, icon.height, 4, error)) {
     std::fprintf(stderr, "make-demo-icon: could not write '%s'\n", argv[2]);
     return 1;
   }

@@ -1,7 +1,9 @@
 // make-demo-sheet: writes the demo sprite sheet "gfx.png" that the bundled demo data
 // uses, drawn entirely by our own code. Start reading at main(); the art is in art.cpp.
 #include <cstdio>
+#include <string>
 
+#include "files/png_write.h"
 #include "tools/demo_sheet/art.h"
 #include "views/compose.h"
 
@@ -27,7 +29,8 @@ int main(int argc, char **argv) {
   Sheet sheet = make_sheet(SHEET_WIDTH, SHEET_HEIGHT, UNUSED);
   draw_separators(sheet);
   draw_demo_art(sheet);
-  if (!write_png(sheet, argv[1])) {
+  std::string error;            // the generators say only that the file could not be written
+  if (!write_png_file(argv[1], sheet.pixels.data(), sheet.width, sheet.height, 4, error)) {
     std::fprintf(stderr, "make-demo-sheet: could not write '%s'\n", argv[1]);
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/catalogue.h"
 #include "tools/level_tool/escape.h"
 
 std::string finding_line(const std::string &file, const Finding &finding, FindingFormat format) {
@@ -26,15 +27,23 @@ bool finding_before(const Finding &a, const Finding &b) {
 }
 
 std::string format_text(const char *pattern, ...) {
-  char text[512];
-  va_list args;
+  va_list args, again;
   va_start(args, pattern);
-  vsnprintf(text, sizeof text, pattern, args);
+  va_copy(again, args);
+  const int length = vsnprintf(nullptr, 0, pattern, args);
   va_end(args);
+  std::string text(length > 0 ? length : 0, '\0');
+  // The terminator's byte past size() is the string's own, so the whole text fits.
+  if (length > 0) vsnprintf(&text[0], text.size() + 1, pattern, again);
+  va_end(again);
   return text;
 }
 
 std::string byte_name(unsigned char c) {
   if (c >= 0x20 && c < 0x7f) return format_text("character '%c'", c);
   return format_text("byte 0x%02X", c);
+}
+
+std::string tile_name(int entry) {
+  return format_text("tile '%s'", tileCatalogue.entries[entry].name);
 }

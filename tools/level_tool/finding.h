@@ -19,12 +19,15 @@ enum FindingFormat { FINDINGS_TEXT, FINDINGS_JSON };
 // or {"file":...,"line":...,"column":...,"code":...,"message":...}.
 std::string finding_line(const std::string &file, const Finding &finding, FindingFormat format);
 
-// printf's text of `pattern` and its arguments, up to 511 bytes.
+// printf's text of `pattern` and its arguments, however long.
 std::string format_text(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
 
 // How a message names a file byte: printable ASCII as "character 'C'", anything else
 // as "byte 0xHH".
 std::string byte_name(unsigned char c);
+
+// How a message names the catalogue entry `entry` of `tileCatalogue`: "tile 'NAME'".
+std::string tile_name(int entry);
 
 // Whether `a` stands before `b` in the file: by line, then column.
 bool finding_before(const Finding &a, const Finding &b);

@@ -1,7 +1,7 @@
-// The scenery checker. Findings about lines (unknown words, skipped sections, cut names,
-// frames without a slot) are taken while the editor's parser reads the file; findings
-// about tiles (characters, graphics, sizes) from the catalogue it made.
-#include "tools/level_tool/scenery_check.h"
+// The scenery command. Its checker takes findings about lines (unknown words, skipped
+// sections, cut names, frames without a slot) while the editor's parser reads the file,
+// and findings about tiles (characters, graphics, sizes) from the catalogue it made.
+#include "tools/level_tool/scenery_command.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,72 @@
 #include "level/level.h"
 #include "tools/level_tool/assets.h"
 #include "views/palette_layout.h"
+
+constexpr FindingRow SCENERY_FINDINGS[SCENERY_FINDING_KINDS] = {
+    {DUPLICATE_CHARACTER, "duplicate-character",
+     "CHARACTER also stands for section 'NAME' (line L), which level files read it as;\n"
+     "cells painted with TILE become section 'NAME' after Save and Open\n"
+     "    (the last section to give a character owns it in level files)"},
+    {NO_CHARACTER, "no-character",
+     "TILE has no character; the editor saves its cells as zero bytes[, which level\n"
+     "files read as TILE]"},
+    {EMPTY_CHARACTER, "empty-character",
+     "CHARACTER is read as an empty cell by the editor; cells painted with TILE become\n"
+     "the empty tile after Save and Open\n"
+     "    (\"y\"; \"M\" is the start point, which \"Start\" paints and which is read back\n"
+     "    as an empty cell by design)"},
+    {FIXED_GRAPHIC_CHARACTER, "fixed-graphic-character",
+     "CHARACTER always shows the game's graphic at sheet column C, row R in level\n"
+     "files; cells painted with TILE (column C, row R) change picture after Save and Open\n"
+     "    (for u, v, x and z)"},
+    {NO_START_SECTION, "no-start-section",
+     "no section gives the start point 'M'; the palette's \"Start\" button paints the\n"
+     "empty tile"},
+    {OUTSIDE_SHEET, "outside-sheet",
+     "TILE: N of its W x H cells lie outside \"gfx.png\" (W x H pixels), the first at\n"
+     "sheet column C, row R; the editor paints them (255, 0, 128) there\n"
+     "    (\"all its cells lie\" or \"its cell lies\" when none is inside, \"1 ... lies\"\n"
+     "    and \"it\" for one; graphics in sheet columns 30 and 31\n"
+     "    lie beyond a 512-pixel sheet, and columns past 31 run on into the next rows)"},
+    {PALETTE_OUTSIDE_SHEET, "palette-outside-sheet",
+     "TILE: N of its palette button's W x H cells lie outside \"gfx.png\" (W x H\n"
+     "pixels), the first at sheet column C, row R, where the editor view wraps into\n"
+     "the next sheet row; the palette paints them (255, 0, 128) there\n"
+     "    (the palette's picture takes sheet columns past 31 as they stand, the view\n"
+     "    from the next rows; the same forms of \"N of ... lie\" as outside-sheet)"},
+    {TRANSPARENT_TILE, "transparent-tile",
+     "TILE: every block of it in \"gfx.png\" is wholly transparent; the editor view\n"
+     "paints it as plain backdrop (0, 192, 192)[, the palette as sky (136, 204, 255)]\n"
+     "    (the palette's part when its picture shows nothing but sky)"},
+    {TOP_LEFT_GRAPHIC, "top-left-graphic",
+     "TILE: the editor view draws sheet column 0, row 0 as the empty graphic (column\n"
+     "29, row 9), so that cell of it shows empty"},
+    {SIZE_PAINTS_NOTHING, "size-paints-nothing",
+     "TILE is W x H cells; painting it changes no cell\n"
+     "    (\"Width\" or \"Height\" below 0 in the file)"},
+    {SIZE_CAPPED, "size-capped",
+     "TILE is W x H cells; its palette button shows only W x H of them\n"
+     "    (the palette shows at most 48 x 48 cells of a tile)"},
+    {UNKNOWN_TYPE, "unknown-type",
+     "the editor prints \"Found an unknown tile type in the config file: 'WORD'.\" at\n"
+     "start-up and keeps type TYPE"},
+    {UNKNOWN_ATTRIBUTE, "unknown-attribute",
+     "the editor prints \"Found an unknown tile attribute name in the config file:\n"
+     "'KEY'.\" at start-up and ignores the line\n"
+     "    (a key is followed by exactly one space, \"=\" and one space)"},
+    {NAME_CUT, "name-cut",
+     "section name of N characters; the editor keeps its first 127: 'NAME'"},
+    {FRAME_PAST_LAST, "frame-past-last",
+     "frame N is past the 6 frames the editor keeps; the lines under it set the tile's\n"
+     "own values only"},
+    {SECTIONS_PAST_LAST, "sections-past-last",
+     "N sections past the 256th; the editor skips them whole"},
+    {LAST_SECTION, "last-section",
+     "section 'NAME' is the last the editor reads, which is never a usable tile: the\n"
+     "palette has no button for it[; level files still read CHARACTER as it]\n"
+     "    (when it has attribute lines: the file's final section only closes it)"},
+};
+static_assert(rows_in_kind_order(SCENERY_FINDINGS, SCENERY_FINDING_KINDS), "a row out of place");
 
 namespace {
 
@@ -27,7 +93,7 @@ struct Reading {
 
 void add(SceneryReport &report, int entry, int line, SceneryFindingKind kind,
          const std::string &message) {
-  report.findings.push_back({{line, 1, SCENERY_FINDING_CODES[kind], message}, entry});
+  report.findings.push_back({{line, 1, SCENERY_FINDINGS[kind].code, message}, entry});
 }
 
 // Makes room for what is noted about `entry`; lines before the first header belong to
@@ -108,10 +174,6 @@ bool parse_noting_lines(Reading &reading, std::string &error) {
                     reading.skippedSections, reading.skippedSections == 1 ? "" : "s",
                     MAX_TILE_DEFS, reading.skippedSections == 1 ? "it" : "them"));
   return true;
-}
-
-std::string tile_name(int entry) {
-  return format_text("tile '%s'", tileCatalogue.entries[entry].name);
 }
 
 // The line that gave the entry its character, else its header.
@@ -307,3 +369,55 @@ bool check_scenery(const std::string &folder, const SheetImage &sheet, SceneryRe
                    });
   return true;
 }
+
+bool read_scenery(const Arguments &args, CheckedScenery &scenery) {
+  std::string error;
+  // The sheet first: a missing "gfx.png" is said before the findings it would change.
+  if (!load_sheet(args.assets, scenery.sheet, error) ||
+      !check_scenery(args.assets, sheet_view(scenery.sheet.get()), scenery.report, error)) {
+    fail(error);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+const char HELP_BEFORE_CODES[] =
+    "usage: tarnby-level scenery [--assets=DIR] [--format=text|json]\n"
+    "\n"
+    "Checks \"Scenery.txt\" against what the editor and its level reader do with it, and\n"
+    "its tiles against \"gfx.png\" (both from the working directory, or from DIR), and\n"
+    "prints one line per finding:\n"
+    "\n"
+    "  Scenery.txt:LINE:COLUMN: message\n"
+    "\n"
+    FORMAT_HELP
+    "\n"
+    "The codes and messages, and what they mean:\n"
+    "\n";
+
+const char HELP_AFTER_CODES[] =
+    "\n"
+    "TILE is \"tile 'NAME'\"; CHARACTER is \"character 'C'\", or \"byte 0xHH\" outside\n"
+    "printable ASCII. Tiles are checked over their first 48 x 48 cells.\n"
+    "\n"
+    "Exit status: 0 clean, 1 findings, 2 \"Scenery.txt\" or \"gfx.png\" could not be\n"
+    "read, or the command line is wrong (one line on standard error).\n";
+
+const char FILES_WANTED[] =
+    "scenery takes no file; it reads the assets folder's \"Scenery.txt\" (see --help)";
+
+int run_scenery(const Arguments &args) {
+  CheckedScenery scenery;
+  if (!read_scenery(args, scenery)) return EXIT_CANNOT_RUN;
+  for (const SceneryFinding &finding : scenery.report.findings)
+    print_out(finding_line(scenery.report.path, finding.finding, args.format));
+  return scenery.report.findings.empty() ? EXIT_CLEAN : EXIT_FINDINGS;
+}
+
+}  // namespace
+
+const Command SCENERY_COMMAND = {
+    "scenery", HELP_BEFORE_CODES, SCENERY_FINDINGS, SCENERY_FINDING_KINDS, HELP_AFTER_CODES,
+    TAKES_FORMAT, 0, 0, FILES_WANTED, NO_OUTPUT, PNG_OUTPUT, run_scenery};

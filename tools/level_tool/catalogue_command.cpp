@@ -1,17 +1,40 @@
-// The catalogue page. Each tile gets the two pictures a designer meets in the editor:
-// the palette button's (compose_tile_image) and the tile as painted into a level and
-// drawn by the editor view (place_tile, then compose_view), multi-cell tiles whole.
-#include "tools/level_tool/catalogue_page.h"
-
+// `tarnby-level catalogue`: one self-contained HTML file with every usable tile in
+// palette order, its pictures, its character and its scenery findings, for a designer
+// who writes levels by hand with the page beside the text editor. Each tile gets the two
+// pictures a designer meets in the editor: the palette button's (compose_tile_image) and
+// the tile as painted into a level and drawn by the editor view (place_tile, then
+// compose_view), multi-cell tiles whole.
 #include <algorithm>
 
 #include "catalogue/catalogue.h"
 #include "level/level.h"
+#include "tools/level_tool/command.h"
 #include "tools/level_tool/escape.h"
-#include "tools/level_tool/png_write.h"
+#include "tools/level_tool/output_files.h"
+#include "tools/level_tool/scenery_command.h"
 #include "views/palette_layout.h"
 
 namespace {
+
+const char HELP[] =
+    "usage: tarnby-level catalogue [--assets=DIR] OUT.html\n"
+    "\n"
+    "Writes OUT.html, one page that needs no other file: every usable tile of\n"
+    "\"Scenery.txt\" in the order of the editor's palette, with its picture as the palette\n"
+    "button shows it and as the editor view paints it (cut from \"gfx.png\"), its\n"
+    "character, name, type, size, sheet column and row, animation frames, and the\n"
+    "findings of \"tarnby-level scenery\" beside the tiles they are about.\n"
+    "\n"
+    "  --assets=DIR   read \"Scenery.txt\" and \"gfx.png\" from DIR, not from the\n"
+    "                 working directory\n"
+    "\n"
+    "The page replaces its file whole or not at all, and only an HTML page (or an\n"
+    "empty file); it may not be \"Scenery.txt\" or \"gfx.png\".\n"
+    "\n"
+    "Exit status: 0 written, 2 something could not be read or written, or the\n"
+    "command line is wrong (one line on standard error).\n";
+
+const char FILES_WANTED[] = "catalogue takes one page file to write (see --help)";
 
 const int PICTURE_SCALE = 2;    // 16 x 16 graphics are small on a screen
 
@@ -146,8 +169,7 @@ std::string findings_summary(const SceneryReport &report) {
   std::string items;
   for (const SceneryFinding &f : report.findings) {
     const std::string target = about_the_file(f) ? "about-the-file" : "entry-" + std::to_string(f.entry);
-    const std::string what =
-        about_the_file(f) ? "the file" : "tile '" + std::string(tileCatalogue.entries[f.entry].name) + "'";
+    const std::string what = about_the_file(f) ? "the file" : tile_name(f.entry);
     items += "<li><a href=\"#" + target + "\">line " + std::to_string(f.finding.line) + ": " +
              html_text(what) + "</a> <span class=\"note\">(" + f.finding.code + ")</span></li>";
   }
@@ -174,8 +196,10 @@ bool entry_row(const SceneryReport &report, const SheetImage &sheet, int entry, 
   return true;
 }
 
-}  // namespace
-
+// The page for `tileCatalogue` as check_scenery left it with `report`, its pictures
+// composed from `sheet` by the editor's own composition and inlined as PNG data, so the
+// page needs no other file, no network and no script; each tile is painted into a map
+// of the page's own. Returns false when a picture could not be encoded.
 bool catalogue_page(const SceneryReport &report, const SheetImage &sheet, std::string &html) {
   const std::vector<PaletteButton> order = layout_palette(tileCatalogue, TILE_SELECTION_WIDTH);
   std::string rows;
@@ -199,3 +223,21 @@ bool catalogue_page(const SceneryReport &report, const SheetImage &sheet, std::s
          rows + "</tbody>\n</table>\n</body>\n</html>\n";
   return true;
 }
+
+int run_catalogue(const Arguments &args) {
+  CheckedScenery scenery;
+  if (!read_scenery(args, scenery)) return EXIT_CANNOT_RUN;
+  std::string html, error;
+  if (!catalogue_page(scenery.report, sheet_view(scenery.sheet.get()), html)) {
+    fail("cannot write '" + args.files[0] + "': a picture could not be encoded");
+    return EXIT_CANNOT_RUN;
+  }
+  if (write_page(args.files[0], html, error)) return EXIT_CLEAN;
+  fail(error);
+  return EXIT_CANNOT_RUN;
+}
+
+}  // namespace
+
+const Command CATALOGUE_COMMAND = {"catalogue", HELP, nullptr, 0, "", TAKES_NOTHING_MORE, 1, 1,
+                                   FILES_WANTED, 0, HTML_OUTPUT, run_catalogue};

@@ -1,13 +1,50 @@
-// The level checker: splits the file's bytes into lines as the editor's reader does, so
-// every finding has its line and column, and judges each cell by what that reader made
-// of it (its entry and graphic), so that a message says what the editor will show. Only
-// the 30 cells of a line the editor reads are kept; the rest of a line is counted.
-#include "tools/level_tool/level_check.h"
+// The check command. Its checker splits the file's bytes into lines as the editor's
+// reader does, so every finding has its line and column, and judges each cell by what
+// that reader made of it (its entry and graphic), so that a message says what the editor
+// will show. Only the 30 cells of a line the editor reads are kept; the rest of a line is
+// counted.
+#include "tools/level_tool/check_command.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "files/regular_file.h"
+#include "tools/level_tool/assets.h"
+
+constexpr FindingRow LEVEL_FINDINGS[LEVEL_FINDING_KINDS] = {
+    {UNCLAIMED_CHARACTER, "unclaimed-character",
+     "character 'C' is in no catalogue section; the editor reads it as the empty tile"},
+    {UNCLAIMED_FIXED_GRAPHIC, "unclaimed-fixed-graphic",
+     "character 'C' is in no catalogue section; the editor shows its fixed graphic but\n"
+     "saves it as the empty tile\n"
+     "    (for u, v, x and z, whose graphics are built into the reader)"},
+    {ZERO_BYTE, "zero-byte",
+     "zero byte; the editor reads it as TILE"},
+    {CARRIAGE_RETURN_CELL, "carriage-return-cell",
+     "carriage return without line feed; the editor reads it as a cell: TILE"},
+    {CARRIAGE_RETURN_IGNORED, "carriage-return-ignored",
+     "carriage return without line feed; the editor ignores it with the rest of the line"},
+    {CARRIAGE_RETURN_LINE_END, "carriage-return-line-end",
+     "carriage return without line feed; the editor takes it as the end of the last line\n"
+     "    (LF and CR LF are the line ends the editor knows)"},
+    {PAST_LAST_COLUMN, "past-last-column",
+     "N characters past column 30; the editor ignores them"},
+    {PAST_LAST_LINE, "past-last-line",
+     "N lines past line 17; the editor ignores them"},
+    {INCOMPLETE_TILE, "incomplete-tile",
+     "incomplete W x H tile 'NAME': the editor shows its part at column X, row Y here\n"
+     "incomplete W x H tile 'NAME': the editor shows graphic G here\n"
+     "    (the repeated characters around a cell of a multi-cell tile do not make\n"
+     "    whole tiles; the second form when the cell's graphic is outside the tile)"},
+    {NO_START_POINT, "no-start-point",
+     "no start point 'M' in the 30 x 17 cells the editor reads"},
+    {ANOTHER_START_POINT, "another-start-point",
+     "another start point 'M' (the first is at LINE:COLUMN); the editor reads it as an\n"
+     "empty cell"},
+};
+static_assert(rows_in_kind_order(LEVEL_FINDINGS, LEVEL_FINDING_KINDS), "a row out of place");
 
 namespace {
 
@@ -76,10 +113,10 @@ bool read_line(ByteStream &in, Line &line, std::vector<long long> *lateCrs) {
   return true;
 }
 
-// How a message names what the editor made of a cell.
-std::string tile_name(int entry) {
-  if (entry <= 0) return "the empty tile";
-  return format_text("tile '%s'", tileCatalogue.entries[entry].name);
+// How a message names what the editor made of a cell: entry 0 is what it reads for
+// every character no section claims.
+std::string cell_name(int entry) {
+  return entry <= 0 ? "the empty tile" : tile_name(entry);
 }
 
 // Whether some catalogue section gives `c` as its short form. entryByChar holds 0 both
@@ -142,13 +179,13 @@ private:
 
 void Checker::add(int line, long long column, LevelFindingKind kind, const std::string &message) {
   if (noStartPointDue && (line > 1 || column > 1)) finish();
-  report({line, column, LEVEL_FINDING_CODES[kind], message});
+  report({line, column, LEVEL_FINDINGS[kind].code, message});
 }
 
 void Checker::finish() {
   if (!noStartPointDue) return;
   noStartPointDue = false;
-  report({1, 1, LEVEL_FINDING_CODES[NO_START_POINT],
+  report({1, 1, LEVEL_FINDINGS[NO_START_POINT].code,
           format_text("no start point '%c' in the %d x %d cells the editor reads", START_POINT_CHAR,
                       SCREEN_COLUMNS, SCREEN_ROWS)});
 }
@@ -191,10 +228,10 @@ void Checker::check_cell(const Line &line, int p) {
     return;
   }
   if (c == 0)
-    add(line.number, p + 1, ZERO_BYTE, "zero byte; the editor reads it as " + tile_name(entry));
+    add(line.number, p + 1, ZERO_BYTE, "zero byte; the editor reads it as " + cell_name(entry));
   else if (c == '\r')
     add(line.number, p + 1, CARRIAGE_RETURN_CELL,
-        "carriage return without line feed; the editor reads it as a cell: " + tile_name(entry));
+        "carriage return without line feed; the editor reads it as a cell: " + cell_name(entry));
   else if (!claimed(c))
     add(line.number, p + 1, shows_fixed_graphic(c) ? UNCLAIMED_FIXED_GRAPHIC : UNCLAIMED_CHARACTER,
         byte_name(c) + (shows_fixed_graphic(c)
@@ -278,3 +315,73 @@ bool check_level(FILE *in, const LevelMap &cells, const std::function<void(const
   checker.finish();
   return true;
 }
+
+namespace {
+
+const char HELP_BEFORE_CODES[] =
+    "usage: tarnby-level check [--assets=DIR] [--format=text|json] LEVEL...\n"
+    "\n"
+    "Checks each LEVEL against the tile catalogue \"Scenery.txt\" (from the working\n"
+    "directory, or from DIR) and prints one line per finding:\n"
+    "\n"
+    "  FILE:LINE:COLUMN: message\n"
+    "\n"
+    FORMAT_HELP
+    "\n"
+    "Lines and columns count from 1, in bytes. The codes and messages, and what they mean:\n"
+    "\n";
+
+const char HELP_AFTER_CODES[] =
+    "\n"
+    "TILE is \"the empty tile\" or \"tile 'NAME'\"; a byte outside printable ASCII is\n"
+    "named \"byte 0xHH\" in place of \"character 'C'\"; \"1 character\", \"1 line\" and\n"
+    "\"it\" for a single one. Only the 30 x 17 cells the editor reads are checked.\n"
+    "\n"
+    "Each finding is printed as soon as it is found. A level is read as a stream,\n"
+    "so its size is not limited by memory.\n"
+    "\n"
+    "Exit status: 0 every level clean, 1 findings, 2 a level or the catalogue could\n"
+    "not be read, or the command line is wrong (one line on standard error; the\n"
+    "other levels are still checked).\n";
+
+const char FILES_WANTED[] = "check takes one or more levels (see --help)";
+
+// The level at `file` checked, each finding printed as soon as it is known; false after
+// saying why the file could not be read.
+bool check_one_level(const std::string &file, FindingFormat format, bool &found) {
+  std::string error;
+  FILE *in = open_regular_file(file.c_str());
+  if (!in) {
+    fail(cannot_read(file, errno));
+    return false;
+  }
+  bool checked = read_level(file, error);
+  if (checked) {
+    checked = check_level(in, levelMap, [&](const Finding &finding) {
+      print_out(finding_line(file, finding, format));
+      found = true;
+    });
+    if (!checked) error = cannot_read(file, errno);
+  }
+  fclose(in);
+  if (!checked) fail(error);
+  return checked;
+}
+
+int run_check(const Arguments &args) {
+  std::string error;
+  if (!load_catalogue(args.assets, error)) {
+    fail(error);
+    return EXIT_CANNOT_RUN;
+  }
+  bool readAll = true, found = false;
+  for (const std::string &file : args.files)
+    if (!check_one_level(file, args.format, found)) readAll = false;
+  return !readAll ? EXIT_CANNOT_RUN : found ? EXIT_FINDINGS : EXIT_CLEAN;
+}
+
+}  // namespace
+
+const Command CHECK_COMMAND = {
+    "check", HELP_BEFORE_CODES, LEVEL_FINDINGS, LEVEL_FINDING_KINDS, HELP_AFTER_CODES,
+    TAKES_FORMAT, 1, MANY, FILES_WANTED, NO_OUTPUT, PNG_OUTPUT, run_check};
