@@ -45,8 +45,8 @@ Fl_Double_Window *make_main_window() {
   make_editor_view();
   make_comments_button();
   make_preview_map();
-  // Undo and redo redraw the cells they restore in both map views, now that both exist.
-  historyRedraw = damage_map_cells;
+  // Now that both map views exist, they follow the map's changes.
+  damage_views_on_map_changes();
 
   // No resizable widget: the window keeps its size and nothing is laid out again.
   return mainWindow;

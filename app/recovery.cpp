@@ -68,6 +68,7 @@ static RecoveryTexts writtenTexts;
 static bool syncDue;            // a sync is set for SYNC_SECONDS after the first unsynced write
 static bool givenUp;            // a write failed in both places: told once, not tried again
 static int folderCause, fallbackCause;
+static int listening = -1;      // this file's place on the map's listener list; -1: none
 
 // Whether `name` in folder `dir` is still the file open as `fd` (no one put another there).
 static bool name_leads_to(int dir, const std::string &name, int fd) {
@@ -263,16 +264,25 @@ static void tell_recovery_failed(void *) {
            strerror(folderCause), root.c_str(), strerror(fallbackCause));
 }
 
-// The cells hook of the level layer: a paint's, an undo's or a redo's cells, journalled
+// A change the journal does not carry: the next turn writes a snapshot instead.
+static void journal_gives_way() {
+  snapshotDue = true;
+  pending.clear();
+}
+
+// Heard from the map's listener list: a paint's, an undo's or a redo's cells, journalled
 // at the end of the turn. Unneeded while no file is kept (the next snapshot has them).
 static void note_changed_cells(const CellArea &cells) {
   if (ownFd < 0 || snapshotDue) return;
-  if (recovery_cells_size(cells) > JOURNAL_SLACK) {
-    snapshotDue = true;
-    pending.clear();
-    return;
-  }
-  append_recovery_cells(cells, &pending);
+  if (recovery_cells_size(cells) > JOURNAL_SLACK)
+    journal_gives_way();
+  else
+    append_recovery_cells(cells, &pending);
+}
+
+// A replaced map is the next snapshot's, whole.
+static void note_map_replaced() {
+  if (ownFd >= 0) journal_gives_way();
 }
 
 // Run by the toolkit once a turn of its event loop, before it draws.
@@ -471,7 +481,7 @@ void start_recovery() {
   if (folder < 0) folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
   keptIn = folder;
-  cellsChanged = note_changed_cells;
+  if (listening < 0) listening = listen_to_map({note_changed_cells, note_map_replaced});
   offer_files_in(folder);
   // Only looked for: a start that finds none makes none.
   if (fallback < 0) fallback = open_fallback(false);
@@ -482,5 +492,6 @@ void start_recovery() {
 void stop_recovery() {
   let_own_file_go(true);
   Fl::remove_check(keep_recovery_current);
-  cellsChanged = nullptr;
+  stop_listening_to_map(listening);
+  listening = -1;
 }

@@ -10,8 +10,6 @@
 std::vector<EditRecord> undoStack;  // made before redoStack, so destroyed after it
 std::vector<EditRecord> redoStack;
 int changeCount;
-void (*historyRedraw)(const CellArea &restored);
-void (*cellsChanged)(const CellArea &cells);
 
 // The cells of each stack's large records, the top record's last; a store grows and
 // shrinks with its stack only, so it stays in step with it.
@@ -200,8 +198,7 @@ static void move_group(const History &from, const History &to, int step) {
     from.largeCells.resize(from.largeCells.size() - large);
     from.records.pop_back();
   }
-  if (cellsChanged && restored.width > 0 && restored.height > 0) cellsChanged(restored);
-  if (historyRedraw) historyRedraw(restored);
+  tell_cells_changed(restored);
 }
 
 void undo_edits() {

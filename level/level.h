@@ -4,6 +4,7 @@
 #define TARNBY_LEVEL_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -69,7 +70,8 @@ void place_tile(LevelMap &map, int x, int y, int entry);
 // One paint of `entry` (a catalogue index below MAX_TILE_DEFS, or SKY_ENTRY) with its
 // top-left at map cell (x, y): the block place_tile writes is recorded for undo (sky
 // with entry 0's size, the geometry it is laid with), then placed. Returns the map
-// cells it wrote (none while no level exists, whose map has no cells).
+// cells it wrote (none while no level exists, whose map has no cells), which the map's
+// listeners are told.
 CellArea paint_tile(int x, int y, int entry);
 
 // The start point of a level file; the palette's "Start" button paints the entry that
@@ -160,20 +162,37 @@ extern int changeCount;         // not 0: the level has unsaved changes
 // Empties redoStack and counts one change.
 void record_edit(int x, int y, int width, int height, int entry);
 // Each swaps the graphics and entries of the top group (the records at the top of
-// the stack that painted one entry) back into the grids and moves the group to the
-// other stack; nothing happens when the stack is empty.
+// the stack that painted one entry) back into the grids, moves the group to the other
+// stack and tells the map's listeners the cells it restored; nothing happens when the
+// stack is empty.
 void undo_edits();
 void redo_edits();
 // Forgets both stacks and marks the level unmodified.
 void clear_history();
 
-// Told after every undo or redo step which map cells the step restored: the smallest
-// rectangle that holds them all. The views point it at a redraw of those cells, so that
-// this layer needs no window. May be null.
-extern void (*historyRedraw)(const CellArea &restored);
+// ---- Who is told of a change of the map ----
 
-// Told after every paint, undo and redo which map cells it wrote: the smallest rectangle
-// that holds them, inside the map. The editor journals them for recovery. May be null.
-extern void (*cellsChanged)(const CellArea &cells);
+// The project's hooks are std::function, as here: a listener carries what it needs in
+// its own captures, with no context pointer to cast back, and one type serves a plain
+// function and a lambda alike.
+//
+// A listener hears the two kinds of change: `cellsChanged`, the map cells a paint, an
+// undo or a redo wrote (the smallest rectangle that holds them, inside the map, never
+// empty), and `mapReplaced`, after the whole map was replaced (a new, an opened or a
+// recovered level: every cell, the size and the view origin may differ). Either may be
+// empty. They are told in the order they began to listen.
+struct MapListener {
+  std::function<void(const CellArea &cells)> cellsChanged;
+  std::function<void()> mapReplaced;
+};
+
+// Adds `listener` to the list; returns the number that takes it off again.
+int listen_to_map(MapListener listener);
+// Takes the listener `id` names off the list; an id no longer listed is ignored.
+void stop_listening_to_map(int id);
+// What the operations that change the map call once it has changed. A listener must not
+// add or take off listeners while it is told. An area without cells tells no one.
+void tell_cells_changed(const CellArea &cells);
+void tell_map_replaced();
 
 #endif

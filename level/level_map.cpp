@@ -90,6 +90,6 @@ CellArea paint_tile(int x, int y, int entry) {
   record_edit(x, y, tile.width, tile.height, entry);
   place_tile(x, y, entry);
   CellArea written = cells_inside_map(x, y, tile.width, tile.height);
-  if (cellsChanged && written.width > 0) cellsChanged(written);
+  tell_cells_changed(written);
   return written;
 }

@@ -8,10 +8,10 @@ namespace {
 
 enum { SKY, A, B, BIG, HUGE_TILE };
 
-int redraws;                    // historyRedraw calls seen
+int told;                       // the map's listener's calls seen
 CellArea restored;              // the area the last of them was told
-void count_redraw(const CellArea &area) {
-  redraws++;
+void count_told(const CellArea &area) {
+  told++;
   restored = area;
 }
 
@@ -26,10 +26,11 @@ struct History : testing::Test {
     });
     ASSERT_TRUE(create_level(6, 5));
     clear_history();
-    redraws = 0;
-    historyRedraw = count_redraw;
+    told = 0;
+    listening = listen_to_map({count_told, nullptr});
   }
-  void TearDown() override { historyRedraw = nullptr; }
+  void TearDown() override { stop_listening_to_map(listening); }
+  int listening;
 };
 
 // Every cell a different graphic and entry, so a wrong restore shows.
@@ -48,7 +49,7 @@ TEST_F(History, UndoAndRedoOnEmptyStacksDoNothing) {
   redo_edits();
   EXPECT_TRUE(before == map_cells());
   EXPECT_EQ(5, changeCount);
-  EXPECT_EQ(0, redraws);
+  EXPECT_EQ(0, told);
 }
 
 TEST_F(History, OneStepUndoesTheWholeGroupOfOneEntry) {
@@ -60,13 +61,14 @@ TEST_F(History, OneStepUndoesTheWholeGroupOfOneEntry) {
   MapCells afterA = map_cells();
   paint_tile(3, 1, B);
   EXPECT_EQ(4, changeCount);
+  told = 0;
   undo_edits();
   EXPECT_TRUE(afterA == map_cells());
   EXPECT_EQ(3, changeCount);
   undo_edits();
   EXPECT_TRUE(start == map_cells());
   EXPECT_EQ(2, changeCount);
-  EXPECT_EQ(2, redraws);
+  EXPECT_EQ(2, told);
   EXPECT_TRUE(undoStack.empty());
   EXPECT_EQ(4u, redoStack.size());
 }
@@ -99,10 +101,11 @@ TEST_F(History, ANewPaintEmptiesRedo) {
   undo_edits();
   paint_tile(1, 0, B);
   MapCells now = map_cells();
+  told = 0;
   redo_edits();
   EXPECT_TRUE(now == map_cells());
   EXPECT_TRUE(redoStack.empty());
-  EXPECT_EQ(1, redraws);
+  EXPECT_EQ(0, told);
 }
 
 // A save resets changeCount (the Save command does that); undo past it is a change.
@@ -175,9 +178,10 @@ TEST_F(History, BlocksAtTheEdgesAndLargerThanThreeByThree) {
   }
 }
 
-// The redraw hook is told the smallest rectangle that holds every cell a step restored,
-// clipped to the map; undo and redo of one group tell the same.
-TEST_F(History, TheRedrawHookIsToldTheCellsRestored) {
+// The map's listeners are told the smallest rectangle that holds every cell a step
+// restored, clipped to the map; undo and redo of one group tell the same, and a step
+// that restored no cell tells no one.
+TEST_F(History, ListenersAreToldTheCellsRestored) {
   static const struct {
     const char *what;
     std::vector<std::pair<int, int>> paints;   // top-left cells, one group of BIG
@@ -203,8 +207,9 @@ TEST_F(History, TheRedrawHookIsToldTheCellsRestored) {
   }
   clear_history();
   paint_tile(6, 0, HUGE_TILE);
+  told = 0;
   undo_edits();
-  EXPECT_TRUE(restored.width <= 0 || restored.height <= 0) << "a block wholly outside the map";
+  EXPECT_EQ(0, told) << "a block wholly outside the map";
 }
 
 TEST_F(History, ARecordWithoutALevelSavesNothing) {
@@ -216,7 +221,7 @@ TEST_F(History, ARecordWithoutALevelSavesNothing) {
   undo_edits();
   EXPECT_EQ(0, changeCount);
   EXPECT_EQ(nullptr, levelMap.graphicGrid);
-  EXPECT_EQ(2, redraws);
+  EXPECT_EQ(0, told);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ protected:
     make_editor_view();
     make_preview_map();
     window->end();
-    historyRedraw = damage_map_cells;   // as the main window's builder wires it
+    damage_views_on_map_changes();   // as the main window's builder wires it
   }
   void SetUp() override {
     ASSERT_TRUE(create_level(40, 30));

@@ -60,7 +60,7 @@ static void paint_at_pointer(const Fl_Widget &view, int entry) {
     printf("Setting %d,%d sky\n", x, y);
   else
     printf("Setting tile %d,%d '%c'\n", x, y, tileCatalogue.entries[entry].shortForm);
-  damage_map_cells(paint_tile(x, y, entry));
+  paint_tile(x, y, entry);
 }
 
 int Fl_Editor_Map::handle(int event) {

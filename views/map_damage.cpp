@@ -1,7 +1,8 @@
-// What a change of some map cells costs on the screen: only the pixels that show those
-// cells, in the editor view and in the preview, are marked as damaged, through the
-// toolkit's own damage regions. Each widget's draw then redraws what its clip box
-// covers, and the double-buffered window copies just that to the screen.
+// What a change of the map costs on the screen, heard from the map's listener list: of
+// a change of some cells, only the pixels that show those cells, in the editor view and
+// in the preview, are marked as damaged, through the toolkit's own damage regions; a
+// replaced map redraws both views whole. Each widget's draw then redraws what its clip
+// box covers, and the double-buffered window copies just that to the screen.
 #include "views/views.h"
 
 // The cells of `a` that lie in `b`; an area without cells when none do.
@@ -22,7 +23,7 @@ static void damage_rectangle(Fl_Widget &widget, int X, int Y, int W, int H) {
     widget.damage(FL_DAMAGE_USER1, X, Y, W, H);
 }
 
-void damage_map_cells(const CellArea &cells) {
+static void damage_map_cells(const CellArea &cells) {
   const CellArea view = {levelMap.viewColumn, levelMap.viewRow, SCREEN_COLUMNS, SCREEN_ROWS};
   const CellArea shown = intersect(cells, view);
   if (shown.width > 0)
@@ -34,3 +35,10 @@ void damage_map_cells(const CellArea &cells) {
     damage_rectangle(*previewMap, previewMap->x() + sampled.x, previewMap->y() + sampled.y,
                      sampled.width, sampled.height);
 }
+
+static void damage_whole_map() {
+  editorMap->redraw();
+  previewMap->redraw();
+}
+
+void damage_views_on_map_changes() { listen_to_map({damage_map_cells, damage_whole_map}); }

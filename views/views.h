@@ -56,10 +56,11 @@ SheetImage sprite_sheet_image();
 // The same for any image the toolkit decoded (null allowed).
 SheetImage toolkit_sheet_view(const Fl_PNG_Image *image);
 void draw_cell(int g, int X, int Y);
-// Marks the map cells of `cells` as damaged in both map views, wherever each shows them:
-// the toolkit redraws those pixels alone at its next flush. After a paint, and the
-// history's redraw hook after an undo or redo.
-void damage_map_cells(const CellArea &cells);
+// Makes both map views listeners of the map's changes: the cells a paint, an undo or a
+// redo wrote are marked as damaged wherever each view shows them, so that the toolkit
+// redraws those pixels alone at its next flush; a replaced map redraws both whole.
+// Called once, when both views exist.
+void damage_views_on_map_changes();
 
 // Widget makers, each called by the main window's builder at its place in the order.
 void make_fixed_palette_buttons();       // skyButton and startButton, into the current group
