@@ -46,21 +46,51 @@ void buffer_console();
 // it; a dialog's own event loop writes them at each of its turns, as the main loop does.
 void flush_console();
 
-// ---- Commands and dialogs ----
+// ---- The open level (app/open_level.cpp) ----
+
+struct RecoveredLevel;
 
 const int LEVEL_PATH_SIZE = 256;       // 255 characters and the terminator
 const int LEVEL_COMMENTS_SIZE = 1024;  // 1023 characters and the terminator
 
+// Read anywhere, changed only by the operations below, which keep the map, its history
+// and these in step. changeCount (level/level.h) is the history's count of changes;
+// outside the history only these operations set it.
 extern char levelPath[LEVEL_PATH_SIZE];          // empty until Open or Save As sets it
 extern LevelFileFacts levelFile;                 // what was last read or written at levelPath
 extern char levelComments[LEVEL_COMMENTS_SIZE];  // kept for the run, never saved
+
+// Every path below is shorter than LEVEL_PATH_SIZE. Each operation that replaces the map
+// clears its history and then tells the map's listeners.
+
+// New: an empty map of width x height cells that belongs to no file yet. False, with
+// everything as it was, when create_level refuses the size.
+bool start_new_level(int width, int height);
+// Open: the level of the file at `path`, with the file's facts. False with errno set,
+// everything as it was, when load_level fails.
+bool open_level_file(const char *path);
+// Open of a name with no file: the map and its history stay, and Save creates `path`.
+void name_missing_level_file(const char *path);
+// Save As, before it writes: the level's file is `path` from now on.
+void name_level_file(const char *path);
+// Writes the map to levelPath; what was written becomes levelFile. False with errno
+// naming the first failure, as save_level leaves it, and levelFile as it was.
+bool write_level_file();
+// Save: the level counts as saved (changeCount 0); Save As leaves the mark alone.
+void mark_level_saved();
+// The Comments prompt's answer: the first `length` bytes of `text`, at most
+// LEVEL_COMMENTS_SIZE - 1.
+void set_level_comments(const char *text, size_t length);
+// The recovery of unsaved work hands a recovered level over: it becomes the open level,
+// its texts and view origin as kept, and counts as unsaved. False, everything as it
+// was, when its grids cannot be had.
+bool adopt_recovered_level(const RecoveredLevel &level);
+
+// ---- Commands and dialogs ----
+
 extern const Fl_Menu_Item mainMenu[];
 extern Fl_Double_Window *aboutWindow;       // the most recently made; null once closed
 extern Fl_Double_Window *quickStartWindow;  // the most recently made
-
-// Brings the counters and scrollbars up to the map's size and view origin, and asks
-// both map views for a full redraw.
-void sync_view_controls();
 
 // The map size a New prompt's answer gives: its leading decimal number, 128 when it
 // has none, 32 when it is negative, INT_MAX when it is too large for an int.

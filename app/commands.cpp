@@ -1,5 +1,5 @@
-// The File and Edit commands: they own the level's path, decide when the history and
-// the modified mark are reset, and tell the user, in an alert, whatever failed. The
+// The File and Edit commands: they ask the user, change the open level through its
+// operations (app/open_level.cpp), and tell the user, in an alert, whatever failed. The
 // level layer only reports success; every message to the user is made here.
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
@@ -13,10 +13,6 @@
 #include "app/app.h"
 #include "level/level.h"
 #include "files/replace_file.h"
-#include "views/views.h"
-
-char levelPath[LEVEL_PATH_SIZE];
-LevelFileFacts levelFile;
 
 // The shortest path that can name a level file: one character and ".txt". Save takes a
 // shorter levelPath (in practice the empty one, before any Open or Save As) for none and
@@ -42,23 +38,6 @@ int read_size_answer(const char *answer) {
   return static_cast<int>(n);
 }
 
-// A scrollbar's extent in pixels; a map too wide for that in an int gets the largest.
-static int map_pixels(int cells) {
-  long long pixels = static_cast<long long>(cells) * CELL_PIXELS;
-  return pixels > INT_MAX ? INT_MAX : static_cast<int>(pixels);
-}
-
-void sync_view_controls() {
-  widthCounter->value(levelMap.width);
-  heightCounter->value(levelMap.height);
-  horizontalScrollbar->value(levelMap.viewColumn * CELL_PIXELS, VIEW_WIDTH, 0,
-                             map_pixels(levelMap.width));
-  verticalScrollbar->value(levelMap.viewRow * CELL_PIXELS, VIEW_HEIGHT, 0,
-                           map_pixels(levelMap.height));
-  editorMap->redraw();
-  previewMap->redraw();
-}
-
 // The chooser's answer, or null when it was cancelled or the path does not fit
 // levelPath; that is refused outright, since a shortened path names another file.
 static const char *choose_level_file(const char *title) {
@@ -73,18 +52,14 @@ static const char *choose_level_file(const char *title) {
   return path;
 }
 
-// Writes the level to `path`; false, after an alert naming the file and the reason,
-// when it could not be written. What was written becomes levelFile.
-static bool save_level_to(const char *path) {
-  LevelFileFacts written;
-  if (save_level(path, &written)) {
-    levelFile = written;
-    return true;
-  }
+// Writes the level to levelPath; false, after an alert naming the file and the reason,
+// when it could not be written.
+static bool save_to_level_path() {
+  if (write_level_file()) return true;
   int cause = errno;  // before the flush, whose own failure would set it
   flush_console();
-  fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.", path,
-           save_error_text(cause));
+  fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.",
+           levelPath, save_error_text(cause));
   return false;
 }
 
@@ -139,17 +114,10 @@ void new_map_command(Fl_Widget *, void *) {
   answer = fl_input("What height of map?", "128");
   if (!answer) return;
   int height = read_size_answer(answer);
-  if (!create_level(width, height)) {
+  if (!start_new_level(width, height))
     fl_alert("A map of %d x %d cells cannot be made: it is too large.\n"
              "The current map is kept.",
              width, height);
-    return;
-  }
-  // The new map belongs to no file yet: its first Save asks for a name rather than
-  // writing over the level that was open before.
-  levelPath[0] = '\0';
-  sync_view_controls();
-  clear_history();
 }
 
 // Open replaces the level as New does, so it asks the same before unsaved changes go,
@@ -160,8 +128,7 @@ void open_command(Fl_Widget *, void *) {
   if (!unsaved_work_may_go()) return;
   const char *path = choose_level_file("Open Level File");
   if (!path) return;
-  LevelFileFacts read;
-  if (!load_level(path, &read)) {
+  if (!open_level_file(path)) {
     // A file that is there but does not open keeps the path as it was, so that no Save
     // writes over a file the user has not seen. A name that does not exist is a new
     // level file, which Save creates.
@@ -172,20 +139,15 @@ void open_command(Fl_Widget *, void *) {
                path, strerror(cause));
       return;
     }
-    strcpy(levelPath, path);
-    levelFile = LevelFileFacts{};
+    name_missing_level_file(path);
     return;
   }
-  strcpy(levelPath, path);
-  levelFile = read;
-  sync_view_controls();
-  clear_history();
-  if (holds_more_than_map(read)) {
+  if (holds_more_than_map(levelFile)) {
     flush_console();
     fl_alert("'%s' holds %s and %s.\n"
              "The editor shows and saves only its top-left %d x %d cells.",
-             levelPath, count_of(read.columns, "column").c_str(),
-             count_of(read.rows, "row").c_str(), SCREEN_COLUMNS, SCREEN_ROWS);
+             levelPath, count_of(levelFile.columns, "column").c_str(),
+             count_of(levelFile.rows, "row").c_str(), SCREEN_COLUMNS, SCREEN_ROWS);
   }
 }
 
@@ -200,16 +162,16 @@ static bool save_current_level() {
     default:
       return false;
   }
-  if (!save_level_to(levelPath)) return false;
-  changeCount = 0;
+  if (!save_to_level_path()) return false;
+  mark_level_saved();
   return true;
 }
 
 static bool save_level_as() {
   const char *path = choose_level_file("Save As Level");
   if (!path) return false;
-  strcpy(levelPath, path);
-  return save_level_to(levelPath);
+  name_level_file(path);
+  return save_to_level_path();
 }
 
 void save_command(Fl_Widget *, void *) {

@@ -10,7 +10,6 @@
 
 #include "app/app.h"
 
-char levelComments[LEVEL_COMMENTS_SIZE];
 Fl_Double_Window *aboutWindow;
 Fl_Double_Window *quickStartWindow;
 
@@ -89,8 +88,7 @@ void comments_pressed(Fl_Widget *, void *) {
   if (!text) return;
   size_t length = strlen(text);
   size_t kept = whole_characters_within(text, length, LEVEL_COMMENTS_SIZE - 1);
-  memcpy(levelComments, text, kept);
-  levelComments[kept] = '\0';
+  set_level_comments(text, kept);
   if (kept < length)
     fl_alert("The comments are %d characters long; only their first %d are kept.",
              count_characters(text, length), count_characters(text, kept));

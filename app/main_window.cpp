@@ -1,6 +1,8 @@
 // The main window and the widgets it owns directly. The window is deactivated before
 // its first child exists, so everything in it is drawn dimmed from the first frame on,
 // while each child keeps its own active flag and so still takes every event.
+#include <climits>
+
 #include "app/app.h"
 #include "views/views.h"
 
@@ -20,6 +22,23 @@ static Fl_Counter *make_size_counter(int x, const char *label, double value) {
   c->step(16);
   c->value(value);
   return c;
+}
+
+// A scrollbar's extent in pixels; a map too wide for that in an int gets the largest.
+static int map_pixels(int cells) {
+  long long pixels = static_cast<long long>(cells) * CELL_PIXELS;
+  return pixels > INT_MAX ? INT_MAX : static_cast<int>(pixels);
+}
+
+// Brings the counters and scrollbars up to a replaced map's size and view origin; the
+// views redraw it through their own listener.
+static void sync_view_controls() {
+  widthCounter->value(levelMap.width);
+  heightCounter->value(levelMap.height);
+  horizontalScrollbar->value(levelMap.viewColumn * CELL_PIXELS, VIEW_WIDTH, 0,
+                             map_pixels(levelMap.width));
+  verticalScrollbar->value(levelMap.viewRow * CELL_PIXELS, VIEW_HEIGHT, 0,
+                           map_pixels(levelMap.height));
 }
 
 Fl_Double_Window *make_main_window() {
@@ -45,8 +64,9 @@ Fl_Double_Window *make_main_window() {
   make_editor_view();
   make_comments_button();
   make_preview_map();
-  // Now that both map views exist, they follow the map's changes.
+  // Now that both map views exist, they and the controls follow the map's changes.
   damage_views_on_map_changes();
+  listen_to_map({nullptr, sync_view_controls});
 
   // No resizable widget: the window keeps its size and nothing is laid out again.
   return mainWindow;

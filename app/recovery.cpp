@@ -347,23 +347,6 @@ static void set_aside(int dir, const std::string &name, const std::string &why) 
              name.c_str(), why.c_str());
 }
 
-// Makes the recovered level the one being edited, with the unsaved mark; false when
-// its grids cannot be had.
-static bool install_level(const RecoveredLevel &level) {
-  if (!create_level(level.width, level.height)) return false;
-  std::copy(level.graphics.begin(), level.graphics.end(), levelMap.graphicGrid);
-  std::copy(level.entries.begin(), level.entries.end(), levelMap.entryGrid);
-  levelMap.viewRow = level.viewRow;
-  levelMap.viewColumn = level.viewColumn;
-  strcpy(levelPath, level.texts.path.c_str());
-  strcpy(levelComments, level.texts.comments.c_str());
-  levelFile = level.texts.file;
-  sync_view_controls();
-  clear_history();
-  changeCount = 1;
-  return true;
-}
-
 // The answers in the toolkit's order: Escape gives the first, Enter the second.
 enum RecoveryAnswer { LATER = 0, RECOVER = 1, DISCARD = 2 };
 
@@ -411,7 +394,7 @@ static void offer(int dir, const std::string &name) {
     case RECOVER:
       // A level recovered before keeps its file for a later start.
       let_own_file_go(false);
-      if (!install_level(level)) {
+      if (!adopt_recovered_level(level)) {
         flush_console();
         fl_alert("The level of '%s' is too large to recover now; it is kept for a later start.",
                  name.c_str());

@@ -136,9 +136,7 @@ protected:
 };
 
 TEST_F(LongSession, TwentyThousandPaintsMatchTheModel) {
-  ASSERT_TRUE(create_level(SIZE, SIZE));
-  sync_view_controls();
-  clear_history();
+  ASSERT_TRUE(start_new_level(SIZE, SIZE));
   Model model;
   std::mt19937 random(20000);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };

@@ -137,10 +137,9 @@ protected:
   static void TearDownTestSuite() { delete scratch; }
   // A fresh map of the given size with a varied grid, the controls brought up to it.
   void new_map(int w, int h) {
-    ASSERT_TRUE(create_level(w, h));
+    ASSERT_TRUE(start_new_level(w, h));
+    // Before the toolkit draws the whole map that New asked it to.
     for (int k = 0; k < w * h; k++) levelMap.graphicGrid[k] = k % 353 - 2;
-    sync_view_controls();
-    clear_history();
     ASSERT_TRUE(settle());
   }
   // Reads the console printed while `action` runs and the toolkit handles its events.
