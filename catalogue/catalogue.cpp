@@ -42,7 +42,7 @@ __attribute__((format(printf, 3, 4))) void tell(const ParseState &state, bool to
   std::vector<char> text(size > 0 ? size + 1 : 1, '\0');
   if (size > 0) vsnprintf(text.data(), text.size(), pattern, args);
   va_end(args);
-  state.observer->message({state.line, text.data(), toStandardError}, state.observer->context);
+  state.observer->message({state.line, text.data(), toStandardError});
 }
 
 // Reads a decimal integer as "%d" does (leading white space, optional sign); values
@@ -188,7 +188,7 @@ const char *tile_type_word(int type) {
   return type >= 0 && type < TILE_TYPE_COUNT ? TILE_TYPE_WORDS[type] : nullptr;
 }
 
-void print_scenery_message(const SceneryMessage &message, void *) {
+void print_scenery_message(const SceneryMessage &message) {
   fputs(message.text, message.toStandardError ? stderr : stdout);
 }
 
@@ -200,7 +200,7 @@ void parse_scenery(FILE *in, const SceneryObserver *observer) {
     state.line++;
     SceneryLineKind kind = parse_line(state, line);
     if (observer && observer->line)
-      observer->line({state.line, kind, line, state.currentFrame}, observer->context);
+      observer->line({state.line, kind, line, state.currentFrame});
   }
   free(line);
   finish_sizes();
@@ -217,7 +217,7 @@ void load_scenery() {
     printf("No scenery.txt config file.  That's no fun\n");
     return;
   }
-  const SceneryObserver printing = {nullptr, print_scenery_message, nullptr};
+  const SceneryObserver printing = {nullptr, print_scenery_message};
   parse_scenery(in, &printing);
   fclose(in);
 }

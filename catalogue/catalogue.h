@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 const int MAX_TILE_DEFS = 256;
 const int MAX_TILE_FRAMES = 6;
@@ -88,15 +89,14 @@ struct SceneryMessage {
 
 // Told about every line right after the parser took it (`line`), and about every
 // message the parser has for it (`message`), in the order the editor prints them;
-// either may be null. `context` is passed through.
+// either may be empty, and each carries its own state, as every hook of the project's.
 struct SceneryObserver {
-  void (*line)(const SceneryLine &line, void *context);
-  void (*message)(const SceneryMessage &message, void *context);
-  void *context;
+  std::function<void(const SceneryLine &line)> line;
+  std::function<void(const SceneryMessage &message)> message;
 };
 
 // Prints `message` as the editor does, on its stream; a SceneryObserver's `message`.
-void print_scenery_message(const SceneryMessage &message, void *context);
+void print_scenery_message(const SceneryMessage &message);
 
 // The parse itself, from an open stream into `tileCatalogue`; load_scenery's steps
 // after the file has opened, up to and including the size and "Bones" passes.

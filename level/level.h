@@ -123,9 +123,9 @@ bool stat_level_file(const char *path, LevelFileFacts *facts);
 bool load_level(const char *path, LevelFileFacts *read = nullptr);
 
 // Told each console text of the reader (load_level, graphic_for_char) in place of
-// printing it, when not null; null, as the editor leaves it, prints them on standard
+// printing it, when set; left empty, as the editor leaves it, they go to standard
 // output. Programs that report on a level in their own words point it elsewhere.
-extern void (*levelConsole)(const char *text);
+extern std::function<void(const char *text)> levelConsole;
 
 // Writes the map's entries to the file `path` names, replacing it whole and durably as
 // replace_file does (files/replace_file.h); `written`, when given, gets the facts of the

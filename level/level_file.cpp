@@ -24,7 +24,7 @@ const FixedLevelChar FIXED_LEVEL_CHARS[FIXED_LEVEL_CHAR_COUNT] = {
   {'x', false, 2147},            {'y', true, 2113},  {'z', false, 2068},
 };
 
-void (*levelConsole)(const char *text) = nullptr;
+std::function<void(const char *text)> levelConsole;
 
 // One console text of the reader, as printf makes it.
 __attribute__((format(printf, 1, 2))) static void say(const char *pattern, ...) {

@@ -66,15 +66,13 @@ TEST(CatalogueConsole, MessagesAsValues) {
   FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
   std::vector<std::string> told;
   const SceneryObserver observer = {
-      [](const SceneryLine &line, void *context) {
-        if (line.kind != SCENERY_SECTION)
-          static_cast<std::vector<std::string> *>(context)->push_back("line " + std::to_string(line.number));
+      [&told](const SceneryLine &line) {
+        if (line.kind != SCENERY_SECTION) told.push_back("line " + std::to_string(line.number));
       },
-      [](const SceneryMessage &message, void *context) {
-        static_cast<std::vector<std::string> *>(context)->push_back(
-            std::to_string(message.line) + (message.toStandardError ? " err " : " out ") + message.text);
-      },
-      &told};
+      [&told](const SceneryMessage &message) {
+        told.push_back(std::to_string(message.line) + (message.toStandardError ? " err " : " out ") +
+                       message.text);
+      }};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   parse_scenery(in, &observer);

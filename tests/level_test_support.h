@@ -21,12 +21,9 @@
 // editor prints on standard output for it, run together as its console shows them.
 inline std::string parse_scenery_console(FILE *in) {
   std::string console;
-  const SceneryObserver observer = {
-      nullptr,
-      [](const SceneryMessage &message, void *context) {
-        if (!message.toStandardError) *static_cast<std::string *>(context) += message.text;
-      },
-      &console};
+  const SceneryObserver observer = {nullptr, [&console](const SceneryMessage &message) {
+                                       if (!message.toStandardError) console += message.text;
+                                     }};
   parse_scenery(in, &observer);
   return console;
 }

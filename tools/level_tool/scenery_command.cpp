@@ -117,12 +117,11 @@ void note_section(Reading &reading, const SceneryLine &line, int entry) {
 
 // The editor's console lines of a line, as findings quote them; its standard error
 // line (sections skipped) is a finding of its own.
-void note_message(const SceneryMessage &message, void *context) {
-  if (!message.toStandardError) static_cast<Reading *>(context)->printed += message.text;
+void note_message(Reading &reading, const SceneryMessage &message) {
+  if (!message.toStandardError) reading.printed += message.text;
 }
 
-void note_line(const SceneryLine &line, void *context) {
-  Reading &reading = *static_cast<Reading *>(context);
+void note_line(Reading &reading, const SceneryLine &line) {
   const int entry = tileCatalogue.lastEntry;
   const std::string printed = reading.printed;
   reading.printed.clear();
@@ -166,7 +165,9 @@ void note_line(const SceneryLine &line, void *context) {
 
 // Runs the editor's parser over the file, noting each line and its messages.
 bool parse_noting_lines(Reading &reading, std::string &error) {
-  const SceneryObserver observer = {note_line, note_message, &reading};
+  const SceneryObserver observer = {
+      [&reading](const SceneryLine &line) { note_line(reading, line); },
+      [&reading](const SceneryMessage &message) { note_message(reading, message); }};
   if (!parse_catalogue_file(reading.report.path, &observer, error)) return false;
   if (reading.skippedSections > 0)
     add(reading.report, -1, reading.firstSkippedLine, SECTIONS_PAST_LAST,
