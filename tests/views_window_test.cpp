@@ -302,6 +302,47 @@ TEST_F(WindowTest, DragByTileKind) {
   for (int x = 12; x <= 17; x++) EXPECT_EQ(entry_at(x, 10), 0) << x;
 }
 
+// A stroke goes on after a wheel step, vertical or horizontal, while its button is held:
+// the step moves the view by its scrollbar's line size, and each motion after it paints
+// the cell shown under the pointer, as any drag of a 1 x 1 tile does.
+TEST_F(WindowTest, AStrokeGoesOnAfterAWheelStep) {
+  new_map(128, 128);
+  ASSERT_TRUE(select_in_palette(window, 1));
+  ASSERT_TRUE(settle());
+  struct Case {
+    const char *what;
+    int wheelButton;            // X's buttons 4 to 7
+    int viewColumn, viewRow;    // from 10, 10: the vertical bar steps 8 pixels, the horizontal 16
+  } cases[] = {
+      {"wheel up", 4, 10, 9},
+      {"wheel down", 5, 10, 10},
+      {"wheel left", 6, 9, 10},
+      {"wheel right", 7, 11, 10},
+  };
+  for (const Case &c : cases) {
+    horizontalScrollbar->value(10 * CELL_PIXELS);
+    horizontalScrollbar->do_callback();
+    verticalScrollbar->value(10 * CELL_PIXELS);
+    verticalScrollbar->do_callback();
+    ASSERT_TRUE(settle());
+    const int X = editorMap->x(), Y = editorMap->y() + 5 * CELL_PIXELS + CELL_PIXELS / 2;
+    ASSERT_TRUE(mouse_down(window, X + 5 * CELL_PIXELS + 8, Y) && settle()) << c.what;
+    ASSERT_TRUE(wheel_step(c.wheelButton) && settle()) << c.what;
+    EXPECT_EQ(levelMap.viewColumn, c.viewColumn) << c.what;
+    EXPECT_EQ(levelMap.viewRow, c.viewRow) << c.what;
+    std::string expected;
+    for (int column = 6; column <= 8; column++)
+      expected += "Setting tile " + std::to_string(c.viewColumn + column) + "," +
+                  std::to_string(c.viewRow + 5) + " 'x'\n";
+    std::string console = console_of([&] {
+      for (int column = 6; column <= 8; column++)
+        ASSERT_TRUE(move_mouse(window, X + column * CELL_PIXELS + 8, Y) && settle());
+    });
+    ASSERT_TRUE(mouse_up() && settle());
+    EXPECT_EQ(console, expected) << c.what;
+  }
+}
+
 // The editor view's and the preview's pixels as the window holds them equal the
 // composition of the same grid; beyond the map the view shows its outside colour and
 // the preview black.

@@ -63,6 +63,13 @@ static void paint_at_pointer(const Fl_Widget &view, int entry) {
   paint_tile(x, y, entry);
 }
 
+// The wheel comes from X as buttons 4 to 7, and the toolkit reports the release of the
+// horizontal wheel's (6 and 7) as a release, which ends the drag while the stroke's
+// button is still held. Whether this release is such a wheel step.
+static bool wheel_step_within_stroke(int state) {
+  return Fl::event_button() >= 4 && (state & (FL_BUTTON1 | FL_BUTTON2 | FL_BUTTON3));
+}
+
 int Fl_Editor_Map::handle(int event) {
   const int state = Fl::event_state();
   switch (event) {
@@ -71,6 +78,10 @@ int Fl_Editor_Map::handle(int event) {
       [[fallthrough]];  // a drag that paints is handled as a press
     case FL_PUSH:
       paint_at_pointer(*this, entry_for_buttons(state));
+      return 1;
+    case FL_RELEASE:
+      if (!wheel_step_within_stroke(state)) return 0;
+      Fl::pushed(this);  // the stroke goes on: the next motions are its drags again
       return 1;
     default:
       return 0;

@@ -339,6 +339,8 @@ static bool xdotool(const std::vector<std::string> &args) {
 
 bool mouse_up(int button) { return xdotool({"mouseup", std::to_string(button)}); }
 
+bool wheel_step(int button) { return xdotool({"click", std::to_string(button)}); }
+
 // The window's rectangle on the root window.
 static bool root_rect(unsigned long window, int *x, int *y, int *w, int *h) {
   Display *dpy = x_display();

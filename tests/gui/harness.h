@@ -130,6 +130,9 @@ bool move_mouse(unsigned long window, int x, int y);
 bool click(unsigned long window, int x, int y, int button = 1);
 bool mouse_down(unsigned long window, int x, int y, int button = 1);
 bool mouse_up(int button = 1);
+// One step of the wheel where the pointer is: X's button 4 (up), 5 (down), 6 (left) or
+// 7 (right), pressed and released.
+bool wheel_step(int button);
 // Moves the pointer off `window` (no hover, no tooltip), to a corner of the screen.
 bool park_pointer(unsigned long window);
 // xdotool key names separated by spaces, pressed in turn: "ctrl+n", "Escape Return".
