@@ -69,10 +69,10 @@ void place_tile(LevelMap &map, int x, int y, int entry);
 
 // One paint of `entry` (a catalogue index below MAX_TILE_DEFS, or SKY_ENTRY) with its
 // top-left at map cell (x, y): the block place_tile writes is recorded for undo (sky
-// with entry 0's size, the geometry it is laid with), then placed. Returns the map
-// cells it wrote (none while no level exists, whose map has no cells), which the map's
-// listeners are told.
-CellArea paint_tile(int x, int y, int entry);
+// with entry 0's size, the geometry it is laid with), then placed, and the map's
+// listeners are told the map cells it wrote (none while no level exists, whose map has
+// no cells).
+void paint_tile(int x, int y, int entry);
 
 // The start point of a level file; the palette's "Start" button paints the entry that
 // claims it, and the reader reads it as an empty cell.

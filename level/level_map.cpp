@@ -85,11 +85,9 @@ void place_tile(LevelMap &map, int x, int y, int entry) {
 
 void place_tile(int x, int y, int entry) { place_tile(levelMap, x, y, entry); }
 
-CellArea paint_tile(int x, int y, int entry) {
+void paint_tile(int x, int y, int entry) {
   const TileDef &tile = tile_for_entry(entry);
   record_edit(x, y, tile.width, tile.height, entry);
   place_tile(x, y, entry);
-  CellArea written = cells_inside_map(x, y, tile.width, tile.height);
-  tell_cells_changed(written);
-  return written;
+  tell_cells_changed(cells_inside_map(x, y, tile.width, tile.height));
 }
