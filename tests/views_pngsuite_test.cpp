@@ -1,7 +1,9 @@
-// The real editor with every image of the PNG conformance suite (the corrupt ones
-// included) as its sprite sheet: it decodes each to the toolkit's bytes, starts, a New
-// level shows in the editor view and the preview exactly as the composition of that
-// sheet gives it, and it exits with 0.
+// Every image of the PNG conformance suite (the corrupt ones included) as a sprite
+// sheet: the level tool's decoder and the editor's each give the toolkit's bytes for it,
+// in-process. With a dozen of them, one of each kind the toolkit decodes to, the real
+// editor starts, a New level shows in the editor view and the preview exactly as the
+// composition of that sheet gives it, and it exits with 0: what it draws depends on a
+// file only through those bytes.
 #include <gtest/gtest.h>
 
 #include <FL/Fl_PNG_Image.H>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,7 +60,36 @@ bool same_pixels(const Pixels &shown, const std::vector<unsigned char> &expected
   return shown.rgb == expected;
 }
 
+// Whether `sheet` holds the same image as `expected`, byte for byte.
+void expect_same_sheet(const SheetImage &sheet, const SheetImage &expected) {
+  ASSERT_EQ(sheet.pixels != nullptr, expected.pixels != nullptr);
+  if (!sheet.pixels) return;
+  ASSERT_EQ(sheet.width, expected.width);
+  ASSERT_EQ(sheet.height, expected.height);
+  ASSERT_EQ(sheet.depth, expected.depth);
+  size_t size = static_cast<size_t>(sheet.width) * sheet.height * sheet.depth;
+  EXPECT_TRUE(std::equal(sheet.pixels, sheet.pixels + size, expected.pixels));
+}
+
+// One of each depth the toolkit decodes to (grey; grey and alpha; colour; colour and
+// alpha), from 1 and 16 bits a sample, a palette and a transparent colour, interlaced,
+// smaller than a cell and of an odd size, and two that give no sheet (a corrupt image,
+// not a PNG at all).
+const std::string EDITOR_FILES[] = {
+    "basn0g01.png", "basn0g16.png", "basn4a08.png", "basi4a16.png",
+    "basn2c08.png", "basn3p04.png", "s01n3p01.png", "s39i3p04.png",
+    "basn6a16.png", "tbrn2c08.png", "xcsn0g01.png", "xs1n0g01.png",
+};
+
+// A file's name as a test's name: its letters and digits.
+std::string case_name(const ::testing::TestParamInfo<std::string> &info) {
+  std::string n = info.param.substr(0, info.param.size() - 4);
+  std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+  return n;
+}
+
 class PngSuite : public ::testing::TestWithParam<std::string> {};
+class PngSuiteInEditor : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
 
@@ -70,17 +102,21 @@ TEST_P(PngSuite, DecodesAsTheToolkitDoes) {
   Fl_PNG_Image toolkit(png.c_str());
   const SheetImage expected = toolkit_sheet_view(&toolkit);
   std::unique_ptr<DecodedSheet> decoded = decode_sheet(png.c_str());
-  const SheetImage sheet = sheet_view(decoded.get());
-  ASSERT_EQ(sheet.pixels != nullptr, expected.pixels != nullptr);
-  if (!sheet.pixels) return;
-  ASSERT_EQ(sheet.width, expected.width);
-  ASSERT_EQ(sheet.height, expected.height);
-  ASSERT_EQ(sheet.depth, expected.depth);
-  size_t size = static_cast<size_t>(sheet.width) * sheet.height * sheet.depth;
-  EXPECT_TRUE(std::equal(sheet.pixels, sheet.pixels + size, expected.pixels));
+  expect_same_sheet(sheet_view(decoded.get()), expected);
 }
 
-TEST_P(PngSuite, EditorStartsDrawsAndExits) {
+// The editor hands the bytes it read, once bounded, to the toolkit.
+TEST_P(PngSuite, TheEditorDecodesAsTheToolkitDoes) {
+  const std::string png = source_path("tests/pngsuite/" + GetParam());
+  Fl_PNG_Image toolkit(png.c_str());
+  std::string bytes;
+  ASSERT_TRUE(read_sheet_file(png.c_str(), bytes));
+  std::unique_ptr<Fl_PNG_Image> editor(
+      decode_toolkit_sheet(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()));
+  expect_same_sheet(toolkit_sheet_view(editor.get()), toolkit_sheet_view(&toolkit));
+}
+
+TEST_P(PngSuiteInEditor, StartsDrawsAndExits) {
   const std::string png = source_path("tests/pngsuite/" + GetParam());
   TestFolder scratch;
   const std::string &folder = scratch.path;
@@ -119,10 +155,5 @@ TEST_P(PngSuite, EditorStartsDrawsAndExits) {
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngSuite, ::testing::ValuesIn(suite_files()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                           std::string n = info.param.substr(0, info.param.size() - 4);
-                           std::replace_if(n.begin(), n.end(),
-                                           [](char c) { return !isalnum(c); }, '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngSuite, ::testing::ValuesIn(suite_files()), case_name);
+INSTANTIATE_TEST_SUITE_P(Files, PngSuiteInEditor, ::testing::ValuesIn(EDITOR_FILES), case_name);
