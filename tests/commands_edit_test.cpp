@@ -1,11 +1,13 @@
-// A level made from nothing with the real editor: New through its prompts, painting
-// with all three buttons and a drag, undo and redo by menu and by key, Save As through
-// the file chooser, reopening what was saved, when New asks about unsaved changes, and
-// the preview of a map with no cells.
+// A level made from nothing with the real editor, a behaviour a test: New through its
+// prompts, painting with all three buttons and a drag, undo and redo by menu and by key,
+// Save As through the file chooser, when New and Open ask about unsaved changes, a
+// reopened level without history, the preview of a map with no cells; and one short
+// story from New to the saved level opened again.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <unistd.h>
 
 #include "app/app.h"
 #include "tests/commands_flow.h"
@@ -61,21 +63,54 @@ static std::string painted(int x, int y, char c) {
   return "Setting tile " + std::to_string(x) + "," + std::to_string(y) + " '" + c + "'\n";
 }
 
-TEST(CommandsEdit, MakePaintUndoSaveReopen) {
+const std::string STARTED = "Loading in engine settings....\n";
+
+// The whole console of an Open of `path`, whose text is `text`: a line for each cell of
+// its top-left 30 x 17 corner.
+static std::string open_console(const std::string &path, const std::string &text) {
+  const std::string names[] = {"Sky", "Start", "Ground", "Coin"};
+  const size_t lineLength = text.find('\n') + 1;
+  std::string lines = "Locating map '" + path + "'\nLoading map...\n";
+  for (int row = 0; row < SCREEN_ROWS; row++)
+    for (int column = 0; column < SCREEN_COLUMNS; column++) {
+      char c = text[row * lineLength + column];
+      int entry = c == '.' ? 0 : c == '#' ? 2 : 3;
+      lines += std::string("matched tile '") + c + "'to id " + std::to_string(entry) + " (" +
+               names[entry] + ")\n";
+    }
+  return lines + "Loaded map\n";
+}
+
+// Save As through the File menu and its chooser, as `name` in the editor's folder.
+static bool save_as(EditorRun &run, const std::string &name) {
+  return choose_menu_item(run, FILE_MENU_X, 3) && answer_chooser(run, "Save As Level", name);
+}
+
+// Closes the main window, answering "Don't Save" to the question that must come when
+// the level is `unsaved`; true when the editor then ends with 0.
+static bool close_editor(EditorRun &run, bool unsaved) {
+  return close_window(run.window) && (!unsaved || let_changes_go(run)) && wait_for_exit(run) == 0;
+}
+
+// New with nothing painted asks no question; the counters and scrollbars then show the
+// new map's size.
+TEST(CommandsEdit, NewShowsItsSizeInTheCountersAndScrollbars) {
   ASSERT_TRUE(start_xvfb());
   std::vector<Pixels> expectedControls = reference_controls();
   ASSERT_EQ(expectedControls.size(), 3u);
-
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run));
-  std::string console = "Loading in engine settings....\n";
-
-  // New with nothing painted asks no question; the controls then show the 64 x 40 map.
   ASSERT_TRUE(new_map(run, "64", "40", false));
   EXPECT_TRUE(wait_until([&] { return controls_match(run.window, expectedControls); }))
       << "the counters and scrollbars do not show a 64 x 40 map";
+  EXPECT_TRUE(close_editor(run, false));
+}
 
-  // Coin with the left button, a coin drag, ground with the middle, sky with the right.
+// The left button paints the selected entry, a click and each cell a drag crosses; the
+// middle button ground, the right button sky; each says so on the console.
+TEST(CommandsEdit, EachMouseButtonPaintsItsEntry) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run) && new_map(run, "64", "40", false));
   ASSERT_TRUE(select_entry(run, COIN_ENTRY));
   ASSERT_TRUE(paint_cell(run, 1, 1, 1, painted(1, 1, 'o')));
   size_t from = run.output.size();
@@ -88,59 +123,86 @@ TEST(CommandsEdit, MakePaintUndoSaveReopen) {
   ASSERT_TRUE(mouse_up());
   ASSERT_TRUE(paint_cell(run, 8, 2, 2, painted(8, 2, '#')));
   ASSERT_TRUE(paint_cell(run, 1, 1, 3, "Setting 1,1 sky\n"));
-  console += painted(1, 1, 'o');
+  ASSERT_TRUE(save_as(run, "level.txt"));
+  EXPECT_TRUE(wait_for_file(run.folder + "/level.txt",
+                            map_text(64, 40, {{2, 5, 'o'}, {3, 5, 'o'}, {4, 5, 'o'},
+                                              {5, 5, 'o'}, {6, 5, 'o'}, {8, 2, '#'}})));
+  EXPECT_TRUE(close_editor(run, true));
+  std::string console = STARTED + painted(1, 1, 'o');
   for (int column = 2; column <= 6; column++) console += painted(column, 5, 'o');
-  console += painted(8, 2, '#') + "Setting 1,1 sky\n";
+  EXPECT_EQ(run.output, console + painted(8, 2, '#') + "Setting 1,1 sky\n");
+}
 
-  // One undo by menu (the sky), one by key (the ground); the coins stay, one group.
-  ASSERT_TRUE(choose_menu_item(run, EDIT_MENU_X, 0));
-  ASSERT_TRUE(press_keys(run.window, "ctrl+z"));
-  ASSERT_TRUE(choose_menu_item(run, FILE_MENU_X, 3));
-  ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
+// Undo by menu and by key takes the last paints back, one each; redo by key and by menu
+// paints them again; Save As and then Save write the map as it stands to the chosen file.
+TEST(CommandsEdit, UndoAndRedoByMenuAndByKey) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run) && new_map(run, "64", "40", false));
+  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
+  ASSERT_TRUE(paint_cell(run, 1, 1, 1, painted(1, 1, 'o')));
+  ASSERT_TRUE(paint_cell(run, 8, 2, 2, painted(8, 2, '#')));
+  ASSERT_TRUE(paint_cell(run, 1, 1, 3, "Setting 1,1 sky\n"));
+
+  ASSERT_TRUE(choose_menu_item(run, EDIT_MENU_X, 0));  // the sky
+  ASSERT_TRUE(press_keys(run.window, "ctrl+z"));       // the ground
+  ASSERT_TRUE(save_as(run, "level.txt"));
   const std::string path = run.folder + "/level.txt";
-  std::vector<PaintedCell> coins = {{1, 1, 'o'}, {2, 5, 'o'}, {3, 5, 'o'},
-                                    {4, 5, 'o'}, {5, 5, 'o'}, {6, 5, 'o'}};
-  ASSERT_TRUE(wait_for_file(path, map_text(64, 40, coins)));
+  ASSERT_TRUE(wait_for_file(path, map_text(64, 40, {{1, 1, 'o'}})));
 
-  // Redo by key (the ground) and by menu (the sky); Save writes to the chosen file.
-  ASSERT_TRUE(press_keys(run.window, "ctrl+y"));
-  ASSERT_TRUE(choose_menu_item(run, EDIT_MENU_X, 1));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+y"));       // the ground
+  ASSERT_TRUE(choose_menu_item(run, EDIT_MENU_X, 1));  // the sky
   ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
-  std::vector<PaintedCell> all = coins;
-  all.push_back({8, 2, '#'});
-  all.push_back({1, 1, '.'});
-  ASSERT_TRUE(wait_for_file(path, map_text(64, 40, all)));
+  EXPECT_TRUE(wait_for_file(path, map_text(64, 40, {{8, 2, '#'}})));
+  EXPECT_TRUE(close_editor(run, false));
+}
 
-  // Saved: New asks nothing. An undo past the save makes the level modified again.
-  EXPECT_FALSE(new_asks_first(run));
+// Save As writes the level but keeps its changes counted as unsaved: New still asks.
+// Save marks it saved, and New asks nothing; an undo past the save makes it unsaved again.
+TEST(CommandsEdit, SaveMarksTheLevelSavedUntilAnUndo) {
+  EditorRun run;
+  ASSERT_TRUE(start_with_ground(run, "64", "40", 8, 2));
+  ASSERT_TRUE(save_as(run, "level.txt"));
+  const std::string path = run.folder + "/level.txt", text = map_text(64, 40, {{8, 2, '#'}});
+  ASSERT_TRUE(wait_for_file(path, text));
+  EXPECT_TRUE(new_asks_first(run)) << "after Save As";
+  ASSERT_TRUE(unlink(path.c_str()) == 0 && press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(wait_for_file(path, text));
+  EXPECT_FALSE(new_asks_first(run)) << "after Save";
   ASSERT_TRUE(press_keys(run.window, "ctrl+z"));
-  EXPECT_TRUE(new_asks_first(run));
+  EXPECT_TRUE(new_asks_first(run)) << "after an undo past the save";
+  EXPECT_TRUE(close_editor(run, true));
+}
 
-  // Modified, Open asks first: Escape keeps editing and opens no chooser, so the
-  // next dialog is New's question; "Don't Save" lets the changes go.
+// With unsaved changes Open asks first: Escape keeps editing and opens no chooser, so
+// the next dialog is New's question; "Don't Save" lets the changes go and opens the
+// level chosen.
+TEST(CommandsEdit, OpenAsksBeforeUnsavedChangesGo) {
+  EditorRun run;
+  ASSERT_TRUE(start_with_ground(run, "64", "40", 8, 2));
   ASSERT_TRUE(choose_menu_item(run, FILE_MENU_X, 1));
   unsigned long question = next_dialog(run);
   ASSERT_TRUE(question != 0 && is_question(question) && press_keys(question, "Escape") &&
               wait_for_window_gone(question));
   EXPECT_TRUE(new_asks_first(run)) << "Open went on after Escape";
+  ASSERT_TRUE(write_text_file(run.folder, "other.txt", map_text(30, 17, {})));
+  size_t from = run.output.size();
   ASSERT_TRUE(choose_menu_item(run, FILE_MENU_X, 1) && let_changes_go(run));
-
-  // Reopened, the level is the saved file's top-left 30 x 17 corner, unmodified, with
-  // no history: Undo changes nothing and Save, once told to cut, writes that corner back.
-  from = run.output.size();
-  ASSERT_TRUE(answer_chooser(run, "Open Level File", "level.txt", "level.txt"));
+  ASSERT_TRUE(answer_chooser(run, "Open Level File", "other.txt"));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
-  std::string opened = "Locating map '" + path + "'\nLoading map...\n";
-  const std::string names[] = {"Sky", "Start", "Ground", "Coin"};
-  const std::string saved = map_text(64, 40, all);
-  for (int row = 0; row < 17; row++)
-    for (int column = 0; column < 30; column++) {
-      char c = saved[row * 65 + column];
-      int entry = c == '.' ? 0 : c == '#' ? 2 : 3;
-      opened += std::string("matched tile '") + c + "'to id " + std::to_string(entry) + " (" +
-                names[entry] + ")\n";
-    }
-  console += opened + "Loaded map\n";
+  EXPECT_TRUE(close_editor(run, false));
+}
+
+// Opened, a file larger than the map is its top-left 30 x 17 corner, with no unsaved
+// changes and no history: Undo changes nothing, and Save, once told to cut, writes that
+// corner back.
+TEST(CommandsEdit, AnOpenedLevelHasNoHistory) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  const std::string path = run.folder + "/level.txt";
+  const std::string text = map_text(64, 40, {{1, 1, 'o'}, {8, 2, '#'}, {40, 30, '#'}});
+  ASSERT_TRUE(write_text_file(run.folder, "level.txt", text));
+  ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+o"));
+  ASSERT_TRUE(answer_chooser(run, "Open Level File", "level.txt"));
   // The file is larger than the map: an alert says so, and Save asks before it cuts.
   ASSERT_TRUE(close_alert(run));
   EXPECT_FALSE(new_asks_first(run));
@@ -149,16 +211,32 @@ TEST(CommandsEdit, MakePaintUndoSaveReopen) {
       "'" + path + "' holds 64 columns and 40 rows; the map holds 30 x 17.\n"
       "Saving cuts the rest of the file off.",
       "Cancel", "Save As...", "Cut and save");
-  question = next_dialog(run);
+  unsigned long question = next_dialog(run);
   ASSERT_TRUE(question != 0 && dialog_shows(question, cut.pixels));
   ASSERT_TRUE(click_answer(question, cut, "Cut and save"));
-  std::string corner;
-  for (int row = 0; row < 17; row++) corner += saved.substr(row * 65, 30) + "\n";
-  ASSERT_TRUE(wait_for_file(path, corner));
+  EXPECT_TRUE(wait_for_file(path, map_text(30, 17, {{1, 1, 'o'}, {8, 2, '#'}})));
+  EXPECT_TRUE(close_editor(run, false));
+  EXPECT_EQ(run.output, STARTED + open_console(path, text));
+}
 
-  ASSERT_TRUE(close_window(run.window));
-  EXPECT_EQ(wait_for_exit(run), 0);
-  EXPECT_EQ(run.output, console);
+// A level made from nothing: New, a paint, the first Save through the chooser, Save
+// again, New, and the saved file opened.
+TEST(CommandsEdit, MakePaintSaveReopen) {
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run) && new_map(run, "30", "17", false));
+  ASSERT_TRUE(select_entry(run, COIN_ENTRY));
+  ASSERT_TRUE(paint_cell(run, 3, 2, 1, painted(3, 2, 'o')));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
+  const std::string path = run.folder + "/level.txt", text = map_text(30, 17, {{3, 2, 'o'}});
+  ASSERT_TRUE(wait_for_file(path, text));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  ASSERT_TRUE(new_map(run, "30", "17", false));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+  ASSERT_TRUE(answer_chooser(run, "Open Level File", "level.txt", "level.txt"));
+  ASSERT_TRUE(wait_for_output(run, "Loaded map\n"));
+  EXPECT_TRUE(close_editor(run, false));
+  EXPECT_EQ(run.output, STARTED + painted(3, 2, 'o') + open_console(path, text));
 }
 
 // Whether every pixel is black.
