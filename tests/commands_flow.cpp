@@ -7,6 +7,10 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,15 +37,73 @@ bool start_flow_editor(EditorRun &run, const std::string &folder) {
          wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);
 }
 
+// Copies the file `from` to `to` with the permission bits `mode`; false, saying why,
+// when it could not.
+static bool copy_with_mode(const std::string &from, const std::string &to, mode_t mode) {
+  const std::string bytes = read_file(from);
+  write_file(to, bytes);
+  struct stat st;
+  if (!bytes.empty() && stat(to.c_str(), &st) == 0 && st.st_size == off_t(bytes.size()) &&
+      chmod(to.c_str(), mode) == 0)
+    return true;
+  fprintf(stderr, "commands test: could not copy '%s' to '%s'\n", from.c_str(), to.c_str());
+  return false;
+}
+
+// The sanitizers' options of this process as "NAME=value" settings for env(1), each
+// suppressions file they name copied into `place` and named there; false when one
+// could not be copied.
+static bool sanitizer_options_in(const std::string &place, std::vector<std::string> &settings) {
+  const std::string key = "suppressions=";
+  for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char *value = getenv(name);
+    if (!value) continue;
+    const std::string options = value;
+    std::string setting = std::string(name) + "=";
+    for (size_t start = 0, end; start <= options.size(); start = end + 1) {
+      end = std::min(options.find(':', start), options.size());
+      std::string option = options.substr(start, end - start);
+      if (option.rfind(key, 0) == 0) {
+        const std::string copy = place + "/" + name + ".supp";
+        if (!copy_with_mode(option.substr(key.size()), copy, 0644)) return false;
+        option = key + copy;
+      }
+      setting += option + (end < options.size() ? ":" : "");
+    }
+    settings.push_back(setting);
+  }
+  return true;
+}
+
 bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder,
                                  const std::vector<std::string> &environment) {
+  const std::string place = scratch_folder(run), editor = place + "/tarnby-ed";
   std::vector<std::string> args = environment;
-  args.insert(args.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                           std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed"});
+  // The editor links no library of the build tree, so its copy runs as it does.
+  if (place.empty() || chmod(place.c_str(), 0755) != 0 ||
+      !copy_with_mode(std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed", editor, 0755) ||
+      !sanitizer_options_in(place, args))
+    return false;
+  args.insert(args.end(),
+              {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", editor});
   return write_text_file(folder, "Scenery.txt", FLOW_SCENERY) &&
          launch_program(run, "/usr/bin/env", folder, args) &&
          wait_for_output(run, "Loading in engine settings....\n") &&
          wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window);
+}
+
+void AsNobodyTest::SetUp() {
+  if (geteuid() != 0) GTEST_SKIP() << "running the editor as another user needs root";
+  const char *tmp = getenv("TMPDIR");
+  std::string folder = tmp && *tmp ? tmp : "/tmp";
+  // The folder and each one above it.
+  for (size_t end = folder.size(); end != 0 && end != std::string::npos;
+       end = folder.rfind('/', end - 1)) {
+    struct stat st;
+    if (stat(folder.substr(0, end).c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+      GTEST_SKIP() << "user nobody cannot reach " << folder.substr(0, end)
+                   << " (set TMPDIR to a folder everyone may search)";
+  }
 }
 
 bool select_entry(EditorRun &run, int entry) {

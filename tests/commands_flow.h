@@ -33,8 +33,17 @@ bool start_flow_editor(EditorRun &run, const std::string &folder = "");
 // The same as user nobody (65534), for what root's rights would hide: a file or a
 // folder this user may not read or write. `folder` must be one nobody may enter.
 // `environment` is handed to env(1) first: "NAME=value" sets, "-u" "NAME" takes away.
+// Nobody runs a copy of the editor, and reads copies of the sanitizers' suppressions
+// files, in the run's scratch folder: the clone may lie where only root may enter.
 bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder,
                                  const std::vector<std::string> &environment = {});
+// The fixture of a test that starts the editor as nobody: skipped, saying why, unless
+// this process is root and every user may search the folder that scratch folders are
+// made in ($TMPDIR, or /tmp).
+class AsNobodyTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+};
 // Clicks the palette button of FLOW_SCENERY's `entry`, where the editor's own layout
 // of that catalogue puts it.
 bool select_entry(EditorRun &run, int entry);

@@ -139,9 +139,12 @@ TEST(CommandsOutsideChange, AFileLargerThanTheMapIsCutOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 
+// The tests that run the editor as nobody.
+using CommandsOutsideChangeAsNobody = AsNobodyTest;
+
 // A level that is there but that this user may not read: Open says so and why, and
 // keeps the level and its path, so that no Save can write over that file.
-TEST(CommandsOutsideChange, AnOpenOfAnUnreadableFileKeepsThePath) {
+TEST_F(CommandsOutsideChangeAsNobody, AnOpenOfAnUnreadableFileKeepsThePath) {
   TestFolder folder;
   ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);
   const std::string secret = folder.path + "/secret.txt";

@@ -200,10 +200,13 @@ TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
   }
 }
 
+// The tests that run the editor as nobody.
+using CommandsRecoveryAsNobody = AsNobodyTest;
+
 // In a folder this user may not write to (as the installed demo folder), the file is
 // kept in the working folder's own folder under ~/.local/state, made for it, and the
 // next start there offers it: recovered, the map is the one painted.
-TEST(CommandsRecovery, AFolderItMayNotWriteToKeepsItInTheStateFolder) {
+TEST_F(CommandsRecoveryAsNobody, AFolderItMayNotWriteToKeepsItInTheStateFolder) {
   TestFolder folder, home;
   ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
   ASSERT_EQ(chown(home.path.c_str(), 65534, 65534), 0);
@@ -250,7 +253,7 @@ TEST(CommandsRecovery, AFolderItMayNotWriteToKeepsItInTheStateFolder) {
 // Where neither the working folder nor the state folder can hold the file, the first
 // change says so, once, and the editing goes on: a state folder this user may not write
 // to, and one where another user's folder, or a link, stands in the editor's place.
-TEST(CommandsRecovery, NoPlaceToKeepItIsSaidOnce) {
+TEST_F(CommandsRecoveryAsNobody, NoPlaceToKeepItIsSaidOnce) {
   static const struct {
     const char *what;
     const char *planted;        // what stands at STATE/tarnby-ed: "", "folder" or "link"
