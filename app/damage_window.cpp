@@ -1,9 +1,10 @@
 // The main window's double buffer: a pixmap of the window's size that every draw goes
-// into, and from which a flush copies to the screen only the damaged rectangles. The
-// toolkit's own double window hands the whole back buffer to the screen at every flush
-// where the X server has the double-buffer extension, and the bounding box of the
-// damage where it has not; a paint changes one view cell and one preview pixel, far
-// apart, so both cost the server far more than the change.
+// into, and from which a flush copies to the screen only the damaged rectangles, on any
+// X server. The toolkit's own double window does the same, one copy clipped to the
+// damage region, only where the server lacks the double-buffer extension; where it has
+// it, the toolkit swaps the whole back buffer to the screen at every flush, and a paint
+// changes one view cell and one preview pixel, so that costs the server far more than
+// the change.
 #define FL_INTERNALS    // Fl_X: the window's damage region, which a flush takes over
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>

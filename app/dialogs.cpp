@@ -40,6 +40,7 @@ void quick_start_command(Fl_Widget *, void *) {
 }
 
 Fl_Double_Window *make_about_window() {
+  // "Pellimor" is kept on purpose: the window's title is fixed text, its name included.
   aboutWindow = new Fl_Double_Window(267, 100, "About Pellimor Level Editor");
   Fl_Return_Button *ok = new Fl_Return_Button(155, 60, 90, 25, "OK");
   ok->callback(about_ok_pressed);
@@ -84,6 +85,7 @@ static size_t whole_characters_within(const char *text, size_t length, size_t li
 // Comments too long for levelComments keep their beginning, and the user is told.
 void comments_pressed(Fl_Widget *, void *) {
   flush_console();
+  // "thie" is kept on purpose: the prompt is fixed text, its spelling included.
   const char *text = fl_input("Comments for thie level", levelComments);
   if (!text) return;
   size_t length = strlen(text);

@@ -1,5 +1,8 @@
 // The editor's benchmarks, registered by subsystem, and the settings every one of them
-// shares. Times are wall-clock: the X server's share of a redraw is part of its cost.
+// shares. Each figure is timed by the wall clock and by the CPU time of the bench and of
+// its X server, whose share of a redraw is part of its cost; the ratio targets
+// (bench_main.cpp) judge most by CPU time, which waits for a core on a shared machine do
+// not swell, and the save and the large paint against a redraw by wall time.
 #ifndef TARNBY_BENCH_BENCH_H
 #define TARNBY_BENCH_BENCH_H
 

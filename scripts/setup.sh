@@ -11,7 +11,7 @@ JOBS=${JOBS:-$(nproc)}
 # strace to see what a save asks of the disk, x11-utils' xprop what the window tells the
 # desktop).
 required=(cmake g++ make libfltk1.3-dev libpng-dev nlohmann-json3-dev
-          libgtest-dev libx11-dev xvfb xdotool x11-apps x11-utils dpkg-dev file strace "$@")
+          libgtest-dev libx11-dev xvfb xdotool x11-utils dpkg-dev file strace "$@")
 # The lints of the desktop entry, the manual pages, the package and its AppStream
 # metainfo, and what the test command adds in TARNBY_TEST_PACKAGES (the browser that
 # shows the catalogue page): their tests report themselves skipped where these cannot be

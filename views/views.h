@@ -46,6 +46,10 @@ extern int selectedEntry;                // the entry the left mouse button pain
 bool drag_paints(int state);
 int entry_for_buttons(int state);
 
+// Reads "gfx.png" in the working folder through read_sheet_file and sheet_bytes_fit
+// and decodes it into spriteSheet, once: a call after the first changes nothing. A file
+// that is missing, unreadable or refused leaves spriteSheet null, one the toolkit cannot
+// decode an image of width 0; the editor then runs without a sheet.
 void load_sprite_sheet();
 // The `size` PNG bytes at `png` (at most 16 MiB) as the toolkit decodes them for the
 // editor; null when sheet_bytes_fit refuses them.
@@ -55,6 +59,8 @@ Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size);
 SheetImage sprite_sheet_image();
 // The same for any image the toolkit decoded (null allowed).
 SheetImage toolkit_sheet_view(const Fl_PNG_Image *image);
+// Draws graphic index g's 16 x 16 cell, as compose_cell gives it from the loaded sheet,
+// at (X, Y) of the window being drawn; only inside a widget's draw(). Changes no state.
 void draw_cell(int g, int X, int Y);
 // Makes both map views listeners of the map's changes: the cells a paint, an undo or a
 // redo wrote are marked as damaged wherever each view shows them, so that the toolkit
@@ -62,9 +68,18 @@ void draw_cell(int g, int X, int Y);
 // Called once, when both views exist.
 void damage_views_on_map_changes();
 
-// Widget makers, each called by the main window's builder at its place in the order.
-void make_fixed_palette_buttons();       // skyButton and startButton, into the current group
+// Widget makers, each called once by the main window's builder at its place in the
+// order: each adds its widgets to the toolkit's current group, sets the globals it
+// names, and its widgets live until exit.
+void make_fixed_palette_buttons();       // skyButton and startButton
+// One radio button for each usable catalogue entry, laid out by layout_palette for
+// `group`'s width (the current group), each setting selectedEntry to its entry when
+// pressed and showing its picture (make_tile_image). The catalogue and the sheet are
+// loaded first.
 void build_palette(Fl_Group *group);
+// Gives `button` the picture of catalogue entry `entry` as compose_tile_image makes it
+// from the loaded sheet, kept until exit. Without a sheet, for an entry without cells,
+// or when there is no memory for the picture, the button keeps the image it had.
 void make_tile_image(Fl_Widget *button, int entry);
 void make_editor_view();                 // verticalScrollbar, horizontalScrollbar, editorFrame, editorMap
 void make_preview_map();                 // previewMap
