@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -47,8 +49,13 @@ static Display *x_display() {
 // store to it is left out).
 Display *lostDisplay;
 
+// The runs of this process whose main window was found, until they are destroyed or
+// their server is killed.
+static std::set<const EditorRun *> windowedRuns;
+
 void kill_x_server() {
   kill_xvfb();
+  windowedRuns.clear();
   lostDisplay = display;
   display = nullptr;
 }
@@ -93,6 +100,7 @@ std::string source_path(const std::string &relative) {
 // --- The editor process --------------------------------------------------------------
 
 EditorRun::~EditorRun() {
+  windowedRuns.erase(this);
   if (pid > 0 && status < 0) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -244,11 +252,14 @@ std::string window_title(unsigned long window) {
   return title;
 }
 
-unsigned long find_window(const std::string &title, int timeoutMs) {
+unsigned long find_window(const std::string &title, int timeoutMs,
+                          const std::vector<unsigned long> &besides) {
   unsigned long found = 0;
   wait_until([&] {
     for (unsigned long w : mapped_top_windows())
-      if (window_title(w) == title) found = w;
+      if (std::find(besides.begin(), besides.end(), w) == besides.end() &&
+          window_title(w) == title)
+        found = w;
     return found != 0;
   }, timeoutMs);
   if (!found) fprintf(stderr, "harness: no window titled \"%s\"\n", title.c_str());
@@ -256,7 +267,13 @@ unsigned long find_window(const std::string &title, int timeoutMs) {
 }
 
 unsigned long wait_for_editor_window(EditorRun &run, int timeoutMs) {
-  run.window = find_window(EDITOR_TITLE, timeoutMs);
+  // Another running editor on this server shows the same title, and this one's window
+  // may map only after that one was found: theirs is not this one's.
+  std::vector<unsigned long> others;
+  for (const EditorRun *r : windowedRuns)
+    if (r != &run && r->status < 0) others.push_back(r->window);
+  run.window = find_window(EDITOR_TITLE, timeoutMs, others);
+  if (run.window) windowedRuns.insert(&run);
   return run.window;
 }
 

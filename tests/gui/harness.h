@@ -103,9 +103,11 @@ void kill_x_server();
 
 // Polls `condition` every 20 ms until it holds; false when `timeoutMs` has passed.
 bool wait_until(const std::function<bool()> &condition, int timeoutMs = DEFAULT_TIMEOUT_MS);
-// The first mapped top-level window titled exactly `title`; 0 on timeout.
-unsigned long find_window(const std::string &title, int timeoutMs = DEFAULT_TIMEOUT_MS);
-// find_window(EDITOR_TITLE), remembered in run.window.
+// A mapped top-level window titled exactly `title`, none of `besides`; 0 on timeout.
+unsigned long find_window(const std::string &title, int timeoutMs = DEFAULT_TIMEOUT_MS,
+                          const std::vector<unsigned long> &besides = {});
+// find_window(EDITOR_TITLE), none of the windows of this process's other runs whose
+// editor has not ended, remembered in run.window.
 unsigned long wait_for_editor_window(EditorRun &run, int timeoutMs = DEFAULT_TIMEOUT_MS);
 // A mapped top-level window that is not in `known` (a dialog that has just opened); 0 on
 // timeout. The toolkit's dialogs have no title, so they are found this way.
