@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export JOBS=${JOBS:-$(nproc)}
+# The tests type and compare texts beyond ASCII, and the tools they run word their
+# messages by the locale: one UTF-8 locale, whoever runs them, with untranslated messages.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # Chromium shows the tile catalogue page in one test; the editor itself needs none of it.
 TARNBY_TEST_PACKAGES=chromium bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$JOBS"
