@@ -1,6 +1,6 @@
 // The application shell: the main window and its widgets, the console's buffering, the
-// open level's path and comments, the menu's commands and dialogs, and the recovery of
-// unsaved work.
+// open level and the operations that change it, the menu's commands and dialogs, and the
+// recovery of unsaved work.
 #ifndef TARNBY_APP_H
 #define TARNBY_APP_H
 
