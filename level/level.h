@@ -104,7 +104,8 @@ struct LevelFileFacts {
   bool exists;                  // false: no file had the name
   uint64_t device, inode, size;
   int64_t modifiedSeconds, modifiedNanoseconds;
-  int64_t columns, rows;        // characters of its longest line (its line end not counted), lines
+  int64_t columns, rows;        // characters of its longest line (its line end not counted),
+                                // lines up to the last that holds a character
 };
 
 // Whether `a` and `b` tell of one unchanged file: both absent, or the same device,

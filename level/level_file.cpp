@@ -156,10 +156,13 @@ bool load_level(const char *path, LevelFileFacts *read) {
     return false;
   }
   // Lines past the 17th are read, to be counted, only when the extent is asked for.
-  long long columns = 0, rows = 0, length;
-  while ((read || rows < SCREEN_ROWS) && (length = read_row(in, rows)) >= 0) {
+  // Only characters are cells: the rows counted end at the last line that holds one,
+  // so empty lines at the end (as text editors leave them) make the file no larger.
+  long long columns = 0, rows = 0, lines = 0, length;
+  while ((read || lines < SCREEN_ROWS) && (length = read_row(in, lines)) >= 0) {
     columns = std::max(columns, length);
-    rows++;
+    lines++;
+    if (length > 0) rows = lines;
   }
   // On a descriptor open_regular_file has checked with fstat, fstat does not fail.
   struct stat st = {};

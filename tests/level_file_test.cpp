@@ -127,6 +127,8 @@ TEST_F(ReadLevel, CountsTheWholeFileWhenAsked) {
       {"one screen", lines(17, std::string(30, '#')), 30, 17},
       {"40 x 20", lines(20, std::string(40, '#')), 40, 20},
       {"a last line without its line end, CR LF not counted", "##\r\n#####", 5, 2},
+      {"one screen and an empty last line: no row", lines(17, std::string(30, '#')) + "\n", 30, 17},
+      {"the same in CR LF", lines(17, std::string(30, '#') + "\r") + "\r\n", 30, 17},
       {"a line of 300 characters on line 30", std::string(29, '\n') + std::string(300, '?') + "\n", 300, 30},
   };
   set_reader_catalogue();
