@@ -250,6 +250,10 @@ const HostileCase HOSTILE_CASES[] = {
     {"a frame number past an int is held at the top of an int",
      "[A]\n{Frame.99999999999}\n[B]\n", "[A]\n[B]\n",
      [](TileCatalogue &c) { c.entries[0].highestFrame = INT_MAX; }, LOADED},
+    {"a value with no digits (letters, a sign alone) leaves the one before it, which a "
+     "frame then takes",
+     "[A]\nOver = 4\nOver = x\nWidth = 3\n{Frame.1}\nWidth = -\n[B]\n",
+     "[A]\nOver = 4\nWidth = 3\n{Frame.1}\nWidth = 3\n[B]\n", nullptr, LOADED},
     {"Height = -5 makes a tile -4 cells high", "[A]\nHeight = -5\n[B]\n", "[A]\n[B]\n",
      [](TileCatalogue &c) { c.entries[0].height = -4; }, LOADED},
     {"sizes at the top of an int do not wrap when raised",

@@ -33,6 +33,10 @@ TEST(RegularFile, ReadsARegularFileWholeWithinItsBoundAndRefusesTheRest) {
        }, 100, 0, "linked\n"},
       {"a file one byte past the bound", [](const std::string &p) { write_file(p, "abcde"); },
        4, EFBIG, ""},
+      // What a file that grows while it is read holds past its stated size: /proc's
+      // files state none, and hold more than the bound.
+      {"a file past the bound beyond its stated size",
+       [](const std::string &p) { symlink("/proc/self/status", p.c_str()); }, 100, EFBIG, ""},
       {"a FIFO no one writes to", [](const std::string &p) { mkfifo(p.c_str(), 0644); }, 100,
        ENODEV, ""},
       {"a folder", [](const std::string &p) { mkdir(p.c_str(), 0755); }, 100, EISDIR, ""},

@@ -1,13 +1,15 @@
 // Saves through replace_file on real files, on file systems with unnamed files and
 // without: symbolic links followed to the file they lead to, the old file's owner and
 // mode kept, old leftovers of killed saves of the saver's own removed, and failures
-// that leave the folder as it was with errno naming the reason.
+// that leave the folder as it was with errno naming the reason; no save, done or
+// failed, leaves a descriptor open.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -33,8 +35,13 @@ struct DurableSave : testing::Test {
   std::string at(const std::string &name) { return folder + "/" + name; }
 };
 
+// The status of a child whose save, done or failed, left a descriptor open: an editor
+// saving many times would run out of them.
+const int LEFT_A_DESCRIPTOR_OPEN = 254;
+
 // Saves the map as `path` in a child process, as a save on `fs` goes, under a file-size
-// limit of `sizeLimit` bytes (0: none). Returns 0 when it saved, else its errno.
+// limit of `sizeLimit` bytes (0: none). Returns 0 when it saved, else its errno, or
+// LEFT_A_DESCRIPTOR_OPEN.
 int save_in_child(const std::string &path, FileSystem fs, rlim_t sizeLimit = 0) {
   fflush(nullptr);
   pid_t child = fork();
@@ -43,7 +50,13 @@ int save_in_child(const std::string &path, FileSystem fs, rlim_t sizeLimit = 0) 
     rlimit limit = {sizeLimit, sizeLimit};
     if (sizeLimit) setrlimit(RLIMIT_FSIZE, &limit);
     if (fs == NAMED_FILES_ONLY && !refuse_unnamed_files()) _exit(255);
-    _exit(save_level(path.c_str()) ? 0 : errno);
+    const int open = open_descriptors();
+    const int saved = save_level(path.c_str()) ? 0 : errno;
+    if (open_descriptors() != open) {
+      fprintf(stderr, "the save of %s left a descriptor open\n", path.c_str());
+      _exit(LEFT_A_DESCRIPTOR_OPEN);
+    }
+    _exit(saved);
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -62,6 +75,10 @@ struct LinkCase {
   std::string real;             // the file that must get the level
 };
 
+// A name as long as a name may be: a save's own new file takes a name of the target's
+// cut short, which must still fit.
+const std::string LONGEST_NAME = std::string(NAME_MAX - 4, 'n') + ".txt";
+
 // A link is followed, not replaced: the file at its end gets the level, with its mode,
 // and every link of the chain is left as it was, pointing where it pointed.
 TEST_P(OnEachFileSystem, ALinkIsFollowedToTheFileItLeadsTo) {
@@ -74,6 +91,8 @@ TEST_P(OnEachFileSystem, ALinkIsFollowedToTheFileItLeadsTo) {
                             {"sub/two.txt", "../real/a.txt"}},
        "level.txt", "real/a.txt"},
       {"a dangling link", {{"level.txt", "real/new.txt"}}, "level.txt", "real/new.txt"},
+      {"a link to a file of the longest name", {{"level.txt", "real/" + LONGEST_NAME}},
+       "level.txt", "real/" + LONGEST_NAME},
   };
   for (const LinkCase &c : cases) {
     SCOPED_TRACE(c.description);
@@ -82,6 +101,7 @@ TEST_P(OnEachFileSystem, ALinkIsFollowedToTheFileItLeadsTo) {
     mkdir(at("sub").c_str(), 0755);
     write_file(at("real/a.txt"), "old level\n");
     chmod(at("real/a.txt").c_str(), 0640);
+    write_file(at("real/" + LONGEST_NAME), "old level\n");
     std::map<std::string, std::string> expected = tree_of(folder);
     for (const auto &[name, text] : c.links) {
       std::string resolved = text[0] == '@' ? folder + text.substr(1) : text;

@@ -63,6 +63,8 @@ const HostileLevel LEVELS[] = {
      std::string("#\0#\n#\n", 6), "#.#\n#\n",
      [](MapCells &m) { set_cell(m, 1, 0, NAMELESS, 7); }},
     {"CR LF line ends are no cells", "#P\r\n#\r\n", "#P\n#\n", nullptr},
+    {"a lone CR inside a line is a cell", "#\r#\n", "#.#\n", nullptr},
+    {"a CR as the file's last byte ends its line and is no cell", "#\n#\r", "#\n#\n", nullptr},
     {"a tile at the top of an int's sheet positions", "F#\nFF\n", ".#\n..\n",
      [](MapCells &m) {
        for (int cell : {0, 30, 31}) {
@@ -99,7 +101,7 @@ TEST(HostileLevel, PaintsTilesAtTheEndsOfAnInt) {
 
 // A folder opens for reading on this system, a FIFO opens for a read that waits for a
 // writer, a device never ends: none is a level. The map in memory (maybe unsaved work)
-// stays as it was, and nothing past the first line is printed.
+// stays as it was, nothing past the first line is printed, and no descriptor stays open.
 TEST(HostileLevel, FilesThatAreNotRegularAreNoLevelFiles) {
   set_hostile_catalogue();
   TestFolder folder;
@@ -111,7 +113,9 @@ TEST(HostileLevel, FilesThatAreNotRegularAreNoLevelFiles) {
   MapCells before = map_cells();
   for (const std::string &path : {folder.path, fifo, zero}) {
     testing::internal::CaptureStdout();
+    const int open = open_descriptors();
     EXPECT_FALSE(load_level(path.c_str())) << path;
+    EXPECT_EQ(open_descriptors(), open) << path;
     EXPECT_EQ("Locating map '" + path + "'\n", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(map_cells() == before) << path;
   }

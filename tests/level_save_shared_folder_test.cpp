@@ -1,8 +1,9 @@
 // Saves in folders that other users may write to: a world-writable sticky folder (as
-// /tmp) and a team's group folder. Another user plants links, FIFOs, locked files, hard
-// links and files of their own where a save would go, and a user (or root) saves there.
-// Each save must end at once, and either be refused with its reason or write a new file
-// of the saver's own into the target alone; no other file anywhere may change. The test
+// /tmp) and a team's group folder, with the set-group-id bit and without. Another user
+// plants links, FIFOs, locked files, hard links and files of their own where a save
+// would go, and a user (or root) saves there. Each save must end at once, and either be
+// refused with its reason or write a new file of the saver's own, in the old one's
+// group, into the target alone; no other file anywhere may change. The test
 // makes its two users itself (numbers of its own, set in forked children), so it needs
 // root, as CI runs it.
 #include <fcntl.h>
@@ -82,7 +83,9 @@ struct Plant {
   int (*plant)(const std::string &f);
 };
 
-enum Outcome { REFUSED, SAVED };
+// REFUSED by the save (LINK_NOT_FOLLOWED); FORBIDDEN by the sticky folder's own rule,
+// that only a file's owner may replace it (EPERM); SAVED.
+enum Outcome { REFUSED, FORBIDDEN, SAVED };
 
 // An attack (or, last, a link the kernel itself follows), in each kind of folder.
 struct Attack {
@@ -133,6 +136,11 @@ int leftover_at_fixed_name(const std::string &f) {
   write_file(f + "/" + OLD_FIXED_NAME, "a teammate's part of a level\n");
   return chmod((f + "/" + OLD_FIXED_NAME).c_str(), 0600);
 }
+int plant_teammates_level(const std::string &f) {
+  write_file(f + "/level.txt", "a teammate's level\n");
+  return chmod((f + "/level.txt").c_str(), 0664) ||
+         chown((f + "/level.txt").c_str(), static_cast<uid_t>(-1), TEAM_GID);
+}
 
 const Attack ATTACKS[] = {
     // Links at the target: in a sticky world-writable folder only those of the saver or
@@ -167,6 +175,10 @@ const Attack ATTACKS[] = {
      SAVED, "@/level.txt", SAVER},
     {"a teammate's leftover", {{SAVER, plant_level}, {OTHER, leftover_at_fixed_name}}, SAVER,
      "level.txt", SAVED, SAVED, "@/level.txt", SAVER},
+    // A teammate's level the team may write: another member's save keeps its group, also
+    // where the folder does not hand its group to new files.
+    {"a teammate's level", {{OTHER, plant_teammates_level}}, SAVER, "level.txt", FORBIDDEN,
+     SAVED, "@/level.txt", SAVER},
 };
 
 struct Folder {
@@ -174,7 +186,11 @@ struct Folder {
   mode_t mode;
   bool sticky;
 };
-const Folder FOLDERS[] = {{"sticky", 01777, true}, {"group", 02770, false}};
+const Folder FOLDERS[] = {
+    {"sticky", 01777, true},
+    {"group", 02770, false},
+    {"group-without-set-group-id", 0770, false},  // new files get their maker's group
+};
 
 // The scratch area: the saver's home with two files of theirs, root's private folder
 // with one, and the two shared folders, empty.
@@ -259,8 +275,8 @@ TEST_P(SharedFolders, NobodyElseCanRedirectStallOrTakeOverASave) {
         close(earlier);
       }
       if (held >= 0) close(held);
-      if (outcome == REFUSED) {
-        EXPECT_EQ(saveErrno, LINK_NOT_FOLLOWED) << strerror(saveErrno);
+      if (outcome != SAVED) {
+        EXPECT_EQ(saveErrno, outcome == REFUSED ? LINK_NOT_FOLLOWED : EPERM) << strerror(saveErrno);
         EXPECT_EQ(tree_of(area), expected);
         continue;
       }
@@ -271,6 +287,9 @@ TEST_P(SharedFolders, NobodyElseCanRedirectStallOrTakeOverASave) {
       EXPECT_NE(after.st_ino, before.st_ino) << "the saved file is no new inode";
       EXPECT_EQ(after.st_nlink, 1u);
       EXPECT_EQ(after.st_uid, uid_of(a.owner));
+      if (before.st_ino != 0) {
+        EXPECT_EQ(after.st_gid, before.st_gid) << "the file's group was not kept";
+      }
     }
   }
 }

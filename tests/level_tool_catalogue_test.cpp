@@ -189,6 +189,31 @@ TEST(LevelToolCatalogue, FindingsBesideTheirTiles) {
   EXPECT_EQ(count, static_cast<size_t>(std::count(scenery.out.begin(), scenery.out.end(), '\n')));
 }
 
+// Catalogues whose tile sizes the palette's layout must get through: the page is
+// written within a time limit, with a row for each usable tile, in the palette's order.
+TEST(LevelToolCatalogue, APageOfAnyTileSizesEnds) {
+  const struct {
+    const char *description, *scenery;
+    std::vector<int> entries;   // the page's rows
+  } cases[] = {
+      {"the final, unusable section is the tallest",
+       "[Sky]\nShortForm = .\n[Two high]\nShortForm = t\nHeight = 1\n"
+       "[End]\nShortForm = e\nHeight = 9\n",
+       {1, 0}},
+  };
+  TestFolder scratch;
+  write_file(scratch.path + "/gfx.png", read_file(demo_path("gfx.png")));
+  for (const auto &c : cases) {
+    write_file(scratch.path + "/Scenery.txt", c.scenery);
+    ToolRun run = run_tool(scratch.path, "catalogue page.html", "timeout 20");
+    ASSERT_EQ(run.status, 0) << "case: " << c.description << "\n" << run.err;
+    std::vector<int> entries;
+    for (const PageRow &row : page_rows(read_file(scratch.path + "/page.html")))
+      entries.push_back(row.entry);
+    EXPECT_EQ(entries, c.entries) << "case: " << c.description;
+  }
+}
+
 // A page that cannot be written whole says why, exits 2 and leaves the earlier file as
 // it was, with no temporary file beside it.
 TEST(LevelToolCatalogue, FailedWriteLeavesTheEarlierPage) {

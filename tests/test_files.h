@@ -51,6 +51,12 @@ inline std::set<std::string> folder_names(const std::string &folder) {
   return names;
 }
 
+// How many descriptors this process holds open (its directory streams' among them),
+// not counting the one that lists them.
+inline int open_descriptors() {
+  return static_cast<int>(folder_names("/proc/self/fd").size()) - 1;
+}
+
 // Every entry under `folder`, by path relative to it: a file's bytes, a link's text
 // after "->", "(folder)" for a folder, "(fifo)" for anything else (not opened: a read
 // of a FIFO would wait for a writer).

@@ -14,7 +14,9 @@ struct Size {
   int width, height;
 };
 
-TileCatalogue catalogue_of(const std::vector<Size> &sizes) {
+// The usable entries of `sizes`, and after them the file's final section, of size
+// `finalSection`, which is outside the usable range.
+TileCatalogue catalogue_of(const std::vector<Size> &sizes, Size finalSection = {}) {
   static TileCatalogue c;
   c = TileCatalogue{};
   for (size_t i = 0; i < sizes.size(); i++) {
@@ -22,6 +24,8 @@ TileCatalogue catalogue_of(const std::vector<Size> &sizes) {
     c.entries[i].height = sizes[i].height;
   }
   c.lastEntry = static_cast<int>(sizes.size());
+  c.entries[c.lastEntry].width = finalSection.width;
+  c.entries[c.lastEntry].height = finalSection.height;
   return c;
 }
 
@@ -41,6 +45,7 @@ TEST(LayoutPalette, ButtonsOfTheGroup) {
     const char *description;
     std::vector<Size> sizes;
     std::vector<PaletteButton> buttons;
+    Size finalSection = {};     // the file's last section, outside the usable range
   } cases[] = {
       {"empty catalogue", {}, {}},
       {"heights 2, 1, 2, 1: tallest group first, one row",
@@ -62,9 +67,13 @@ TEST(LayoutPalette, ButtonsOfTheGroup) {
       {"negative and huge widths are clamped",
        {{-3, 1}, {1000000, 1}},
        {{0, 14, 56, 22, 20}, {1, 14, 76, 790, 20}}},
+      {"the final section, the tallest, gets no button and adds no height",
+       {{40, 1}, {5, 1}},
+       {{0, 14, 56, 662, 20}, {1, 14, 76, 102, 20}},
+       {1, 9}},
   };
   for (const Case &c : cases) {
-    std::vector<PaletteButton> got = layout_palette(catalogue_of(c.sizes), 710);
+    std::vector<PaletteButton> got = layout_palette(catalogue_of(c.sizes, c.finalSection), 710);
     EXPECT_EQ(describe(got), describe(c.buttons)) << c.description;
   }
 }
