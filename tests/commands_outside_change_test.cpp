@@ -139,6 +139,38 @@ TEST(CommandsOutsideChange, AFileLargerThanTheMapIsCutOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 
+// The map's 30 x 17 cells and an empty last line, as some text editors leave, in LF and
+// in CR LF: the file holds nothing past the map, so Open says no more than it reads (an
+// alert would hold the paint back) and Save writes the map without a question.
+TEST(CommandsOutsideChange, AnEmptyLastLineIsNothingToCut) {
+  const struct {
+    const char *description, *lineEnd;
+  } cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}};
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run));
+  const std::string path = run.folder + "/level.txt";
+  int column = 0;
+  std::string lastName;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.description);
+    std::string text;
+    for (int row = 0; row < SCREEN_ROWS; row++) text += std::string(SCREEN_COLUMNS, '.') + c.lineEnd;
+    ASSERT_TRUE(write_text_file(run.folder, "level.txt", text + c.lineEnd));
+    size_t from = run.output.size();
+    ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
+    ASSERT_TRUE(answer_chooser(run, "Open Level File", "level.txt", lastName));
+    ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from) && rest_pointer(run));
+    lastName = "level.txt";
+    column++;
+    ASSERT_TRUE(paint_cell(run, column, 1, 2,
+                           "Setting tile " + std::to_string(column) + ",1 '#'\n"));
+    ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+    EXPECT_TRUE(wait_for_file(path, map_text(30, 17, {{column, 1, '#'}})));
+  }
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
 // The tests that run the editor as nobody.
 using CommandsOutsideChangeAsNobody = AsNobodyTest;
 
