@@ -87,7 +87,7 @@ struct Plant {
 // that only a file's owner may replace it (EPERM); SAVED.
 enum Outcome { REFUSED, FORBIDDEN, SAVED };
 
-// An attack (or, last, a link the kernel itself follows), in each kind of folder.
+// An attack, or a save a team makes every day, in each kind of folder.
 struct Attack {
   const char *description;
   std::vector<Plant> plants;
@@ -193,7 +193,7 @@ const Folder FOLDERS[] = {
 };
 
 // The scratch area: the saver's home with two files of theirs, root's private folder
-// with one, and the two shared folders, empty.
+// with one, and the shared folder, empty.
 struct SharedFolders : testing::TestWithParam<FileSystem> {
   TestFolder scratch;
   const std::string area = scratch.path;
