@@ -123,7 +123,7 @@ protected:
     const std::string &folder = scratch->path;
     ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(write_text_file(folder, "Scenery.txt", scenery()));
-    ASSERT_TRUE(write_png(pattern_sheet(), folder + "/gfx.png"));
+    ASSERT_TRUE(write_pixels_png(pattern_sheet(), folder + "/gfx.png"));
     ASSERT_EQ(chdir(folder.c_str()), 0);
     testing::internal::CaptureStdout();
     load_scenery();

@@ -471,7 +471,7 @@ Pixels read_window_pixels(unsigned long window, int x, int y, int w, int h) {
   return p;
 }
 
-bool write_png(const Pixels &pixels, const std::string &path) {
+bool write_pixels_png(const Pixels &pixels, const std::string &path) {
   std::string error;
   if (write_png_file(path.c_str(), pixels.rgb.data(), pixels.width, pixels.height, 3, error))
     return true;

@@ -163,6 +163,8 @@ Pixels read_window_pixels(unsigned long window, int x, int y, int w, int h);
 // an earlier picture nor a redraw half done is caught; the last read on timeout.
 Pixels read_steady_pixels(unsigned long window, int x, int y, int w, int h,
                           const Pixels &before = Pixels());
-bool write_png(const Pixels &pixels, const std::string &path);
+// `pixels` as an RGB PNG file through the one PNG writer; false, with the reason on
+// standard error, when it cannot be written.
+bool write_pixels_png(const Pixels &pixels, const std::string &path);
 
 #endif

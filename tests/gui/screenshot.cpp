@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
             copy_demo_file(folder, SHOWN_LEVEL) && launch_editor(run, folder) &&
             wait_for_editor_window(run) && wait_for_first_frame(run.window) &&
             open_level(run, SHOWN_LEVEL) && park_pointer(run.window) &&
-            write_png(read_steady_pixels(run.window, 0, 0, 720, 553), argv[1]);
+            write_pixels_png(read_steady_pixels(run.window, 0, 0, 720, 553), argv[1]);
   ok = close_window(run.window) && wait_for_exit(run) == 0 && ok;
   if (!ok) fprintf(stderr, "%s: no screenshot taken\n", argv[0]);
   return ok ? 0 : 1;
