@@ -98,6 +98,29 @@ const FixedLevelChar *fixed_level_char(char c);
 // ordinary characters).
 int graphic_for_char(char c);
 
+// The character a save writes for `entry` (a catalogue index or SKY_ENTRY): its
+// section's short form, NUL for a section without one.
+inline char level_character(int entry) { return tile_for_entry(entry).shortForm; }
+
+// Rebuilding cells from their characters, as the reader reads a level file, so that a
+// map painted under one "Scenery.txt" keeps its meaning under another. `map`'s entry
+// grid holds, on the way in, each cell's character as an unsigned byte (0 .. 255, as
+// level_character gives it); its graphic grid is not read.
+//
+// The cells whose character no section claims now, nor the reader fixes: each would
+// read as the empty tile. `count` of them, the first in row order at
+// (firstColumn, firstRow), both -1 when there is none.
+struct UnclaimedCharacters {
+  size_t count;
+  int firstColumn, firstRow;
+};
+UnclaimedCharacters find_unclaimed_characters(const LevelMap &map);
+// Reads every cell of `map` in place from its character under tileCatalogue, at the
+// map's own size, by the reader's rules: the fixed characters, and the graphics of a
+// tile wider or taller than a cell continued from the cell to the left and the one
+// above. Prints nothing. Allocates nothing, so it cannot fail.
+void read_level_characters(LevelMap &map);
+
 // What was last read or written of a level file: which file it was and how it stood
 // then, so that a later change by another program shows, and how much it held.
 struct LevelFileFacts {

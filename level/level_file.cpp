@@ -50,13 +50,21 @@ const FixedLevelChar *fixed_level_char(char c) {
   return nullptr;
 }
 
-int graphic_for_char(char c) {
+// The graphic a character stands for, without a console line.
+static int quiet_graphic_for_char(char c) {
   const FixedLevelChar *fixed = fixed_level_char(c);
   if (fixed && fixed->graphic != NO_FIXED_GRAPHIC) return fixed->graphic;
-  int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
-  const TileDef &tile = tileCatalogue.entries[entry];
-  say("matched tile '%c'to id %d (%s)\n", c, entry, tile.name);
+  const TileDef &tile = tileCatalogue.entries[tileCatalogue.entryByChar[static_cast<unsigned char>(c)]];
   return graphic_index(tile.over, tile.down);
+}
+
+int graphic_for_char(char c) {
+  const FixedLevelChar *fixed = fixed_level_char(c);
+  if (!fixed || fixed->graphic == NO_FIXED_GRAPHIC) {
+    int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
+    say("matched tile '%c'to id %d (%s)\n", c, entry, tileCatalogue.entries[entry].name);
+  }
+  return quiet_graphic_for_char(c);
 }
 
 // Whether `graphic` lies inside the tile's block of sheet graphics; if so, its
@@ -71,29 +79,59 @@ static bool inside_tile(int graphic, const TileDef &tile, int *dc, int *dr) {
   return true;
 }
 
-// Reads character c into map cell (p, r); the cells left of it and above it are done.
-static void read_cell(int p, int r, char c) {
-  int cell = r * levelMap.width + p;
-  levelMap.graphicGrid[cell] = EMPTY_GRAPHIC;
-  levelMap.entryGrid[cell] = 0;
+// Reads character c into cell (p, r) of `map`, each graphic through `graphic_of`; the
+// cells left of it and above it are done.
+static void read_cell(LevelMap &map, int p, int r, char c, int (*graphic_of)(char)) {
+  size_t cell = static_cast<size_t>(r) * map.width + p;
+  map.graphicGrid[cell] = EMPTY_GRAPHIC;
+  map.entryGrid[cell] = 0;
   const FixedLevelChar *fixed = fixed_level_char(c);
   if (fixed && fixed->readAsEmpty) return;
-  int graphic = graphic_for_char(c);
+  int graphic = graphic_of(c);
   int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
-  levelMap.entryGrid[cell] = entry;
+  map.entryGrid[cell] = entry;
   const TileDef &tile = tileCatalogue.entries[entry];
   int dc, dr;
   if (tile.width > 1 || tile.height > 1) {
-    if (p > 0 && inside_tile(levelMap.graphicGrid[cell - 1], tile, &dc, &dr)) {
+    if (p > 0 && inside_tile(map.graphicGrid[cell - 1], tile, &dc, &dr)) {
       if (++dc == tile.width) dc = 0;
-      graphic = graphic_index(static_cast<long long>(graphic_for_char(c)) + dc, dr);
+      graphic = graphic_index(static_cast<long long>(graphic_of(c)) + dc, dr);
     }
-    if (r > 0 && inside_tile(levelMap.graphicGrid[cell - levelMap.width], tile, &dc, &dr)) {
+    if (r > 0 && inside_tile(map.graphicGrid[cell - map.width], tile, &dc, &dr)) {
       if (++dr == tile.height) dr = 0;
-      graphic = graphic_index(static_cast<long long>(graphic_for_char(c)) + dc, dr);
+      graphic = graphic_index(static_cast<long long>(graphic_of(c)) + dc, dr);
     }
   }
-  levelMap.graphicGrid[cell] = graphic;
+  map.graphicGrid[cell] = graphic;
+}
+
+static bool character_claimed(unsigned char c) {
+  return tileCatalogue.entryByChar[c] != 0 ||
+         static_cast<unsigned char>(tileCatalogue.entries[0].shortForm) == c ||
+         fixed_level_char(static_cast<char>(c));
+}
+
+UnclaimedCharacters find_unclaimed_characters(const LevelMap &map) {
+  UnclaimedCharacters found = {0, -1, -1};
+  const size_t cells = static_cast<size_t>(map.width) * map.height;
+  for (size_t cell = 0; cell < cells; cell++) {
+    if (character_claimed(static_cast<unsigned char>(map.entryGrid[cell]))) continue;
+    if (found.count++ == 0) {
+      found.firstColumn = static_cast<int>(cell % map.width);
+      found.firstRow = static_cast<int>(cell / map.width);
+    }
+  }
+  return found;
+}
+
+void read_level_characters(LevelMap &map) {
+  for (int r = 0; r < map.height; r++) {
+    const size_t row = static_cast<size_t>(r) * map.width;
+    // Each cell's character is taken before its cell is written; the reader looks
+    // only left and up, at cells already read.
+    for (int p = 0; p < map.width; p++)
+      read_cell(map, p, r, static_cast<char>(map.entryGrid[row + p]), quiet_graphic_for_char);
+  }
 }
 
 // Reads the next line of `in` into row r: its first SCREEN_COLUMNS characters are
@@ -112,7 +150,9 @@ static long long read_row(FILE *in, long long r) {
       if (next == '\n' || next == EOF) break;
       ungetc(next, in);
     }
-    if (p < stored) read_cell(static_cast<int>(p), static_cast<int>(r), static_cast<char>(c));
+    if (p < stored)
+      read_cell(levelMap, static_cast<int>(p), static_cast<int>(r), static_cast<char>(c),
+                graphic_for_char);
     p++;
   }
   return p;

@@ -85,6 +85,49 @@ TEST_F(ReadLevel, SpecialCharactersAndContinuationRules) {
   }
 }
 
+// Cells rebuilt from their characters in place read as the same characters in a level
+// file do, continuations and fixed letters included, and print nothing; the cells whose
+// character no section claims are counted, the first one's place kept.
+TEST_F(ReadLevel, CharactersInAMapReadAsInAFile) {
+  static const struct {
+    const char *what;
+    std::vector<std::string> rows;
+    size_t unclaimed;
+    int firstColumn, firstRow;
+  } cases[] = {
+      {"continuations along rows and columns", {"WWW.BB", "T...BB", "T#..WW"}, 0, -1, -1},
+      {"fixed letters and the zero byte", {"uvxyzM", std::string("#\0#", 3)}, 0, -1, -1},
+      {"unclaimed characters", {"..#", ".?W", "??."}, 3, 1, 1},
+  };
+  set_reader_catalogue();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int r = 0; r < SCREEN_ROWS; r++) {
+      std::string row = r < static_cast<int>(c.rows.size()) ? c.rows[r] : "";
+      text += row + std::string(SCREEN_COLUMNS - row.size(), '.') + "\n";
+    }
+    load_text(text);
+    const MapCells read = map_cells();
+    LevelMap map = {SCREEN_COLUMNS, SCREEN_ROWS, 0, 0, new int[30 * 17](), new int[30 * 17]()};
+    for (int r = 0, at = 0; r < SCREEN_ROWS; r++, at++)
+      for (int p = 0; p < SCREEN_COLUMNS; p++, at++)
+        map.entryGrid[r * SCREEN_COLUMNS + p] = static_cast<unsigned char>(text[at]);
+    const UnclaimedCharacters unclaimed = find_unclaimed_characters(map);
+    EXPECT_EQ(unclaimed.count, c.unclaimed);
+    EXPECT_EQ(unclaimed.firstColumn, c.firstColumn);
+    EXPECT_EQ(unclaimed.firstRow, c.firstRow);
+    testing::internal::CaptureStdout();
+    read_level_characters(map);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const MapCells rebuilt = {30, 17, std::vector<int>(map.graphicGrid, map.graphicGrid + 510),
+                              std::vector<int>(map.entryGrid, map.entryGrid + 510)};
+    EXPECT_TRUE(rebuilt == read);
+    delete[] map.graphicGrid;
+    delete[] map.entryGrid;
+  }
+}
+
 TEST_F(ReadLevel, PrintsEveryLookupWithTheMapLines) {
   set_reader_catalogue();
   std::string console = load_text("WW\0\n"s);
