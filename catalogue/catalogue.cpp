@@ -196,13 +196,18 @@ void parse_scenery(FILE *in, const SceneryObserver *observer) {
   ParseState state = {0, false, false, observer, 0};
   char *line = nullptr;
   size_t capacity = 0;
-  while (getline(&line, &capacity, in) != -1) {
+  uint64_t hash = 14695981039346656037ull;
+  for (ssize_t length; (length = getline(&line, &capacity, in)) != -1;) {
+    // Hashed before the parser cuts the line.
+    for (ssize_t i = 0; i < length; i++)
+      hash = (hash ^ static_cast<unsigned char>(line[i])) * 1099511628211ull;
     state.line++;
     SceneryLineKind kind = parse_line(state, line);
     if (observer && observer->line)
       observer->line({state.line, kind, line, state.currentFrame});
   }
   free(line);
+  tileCatalogue.fingerprint = hash;
   finish_sizes();
   state.line = 0;
   report_bones(state);

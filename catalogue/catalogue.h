@@ -47,6 +47,9 @@ struct TileCatalogue {
   TileDef entries[MAX_TILE_DEFS];
   int lastEntry;
   int entryByChar[256];         // by character code as an unsigned byte; 0 when unclaimed
+  // A hash (64-bit FNV-1a) of every byte parse_scenery read: two catalogues read from
+  // the same bytes have the same one. 0 while none was read.
+  uint64_t fingerprint;
 };
 
 extern TileCatalogue tileCatalogue;

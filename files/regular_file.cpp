@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 
 // Closes `fd` and returns null with errno `cause`.
@@ -29,39 +30,50 @@ FILE *open_regular_file(const char *path) {
   return in;
 }
 
-// Reads the rest of `in` after `whole`, in blocks, as long as it stays within `limit`.
-static bool read_rest(FILE *in, size_t limit, std::string &whole) {
-  char block[65536];
-  while (size_t got = fread(block, 1, sizeof block, in)) {
-    if (got > limit - whole.size()) {
-      errno = EFBIG;
-      return false;
-    }
-    whole.append(block, got);
+bool read_descriptor(int fd, size_t limit, std::string &bytes) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    errno = EFBIG;
+    return false;
   }
-  return !ferror(in);
+  // The size the file has now in one read; what it may have grown by (or what a file
+  // of no stated size, as those of /proc, holds) after it, in blocks.
+  std::string whole(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == whole.size()) {
+      if (whole.size() == limit) {
+        char probe;
+        ssize_t more = pread(fd, &probe, 1, static_cast<off_t>(done));
+        if (more < 0 && errno == EINTR) continue;
+        if (more < 0) return false;
+        if (more > 0) {
+          errno = EFBIG;
+          return false;
+        }
+        break;
+      }
+      whole.resize(std::min(limit, whole.size() + 65536));
+    }
+    ssize_t n = pread(fd, &whole[done], whole.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  whole.resize(done);
+  bytes.swap(whole);
+  return true;
 }
 
 bool read_regular_file(const char *path, size_t limit, std::string &bytes) {
   FILE *in = open_regular_file(path);
   if (!in) return false;
-  struct stat st;
-  bool read = fstat(fileno(in), &st) == 0;
-  if (read && static_cast<uint64_t>(st.st_size) > limit) {
-    errno = EFBIG;
-    read = false;
-  }
-  std::string whole;
-  if (read) {
-    // The size the file has now in one read; what it may have grown by (or what a file
-    // of no stated size, as those of /proc, holds) after it.
-    whole.resize(static_cast<size_t>(st.st_size));
-    whole.resize(fread(&whole[0], 1, whole.size(), in));
-    read = !ferror(in) && read_rest(in, limit, whole);
-  }
+  // Nothing was read through the stream, so its descriptor is read from the start.
+  bool read = read_descriptor(fileno(in), limit, bytes);
   int cause = errno;
   fclose(in);
   errno = cause;
-  if (read) bytes.swap(whole);
   return read;
 }

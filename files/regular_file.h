@@ -14,9 +14,15 @@
 FILE *open_regular_file(const char *path);
 
 // The whole of the regular file `path` into `bytes`, when it holds at most `limit` bytes.
-// Returns false with errno set, `bytes` unchanged: as open_regular_file leaves it, EFBIG
-// for a longer file (one that grows past the limit while it is read included), or that
-// of the read that failed.
+// Returns false with errno set, `bytes` unchanged: as open_regular_file leaves it, or as
+// read_descriptor does.
 bool read_regular_file(const char *path, size_t limit, std::string &bytes);
+
+// The whole of the file open as `fd`, read from its start whatever the descriptor's
+// place, when it holds at most `limit` bytes. False with errno set, `bytes` unchanged:
+// EFBIG for a longer file (one that grows past the limit while it is read included),
+// else that of the fstat or read that failed. Never allocates more than the file holds
+// and 64 KiB, nor past `limit`.
+bool read_descriptor(int fd, size_t limit, std::string &bytes);
 
 #endif

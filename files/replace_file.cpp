@@ -6,10 +6,10 @@
 // the old file's mode and owner, linked into place, and the folder synced.
 #include "files/replace_file.h"
 
-#include <dirent.h>
+#include "files/folder.h"
+
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,8 +45,6 @@ bool write_all(int fd, const void *bytes, size_t count) {
 namespace {
 
 const int MAX_LINKS = 40;       // as the kernel's own limit on a path's links
-const int MAX_NAME_TRIES = 100;  // new names tried before giving up (EEXIST)
-const int RANDOM_LETTERS = 8;   // 62^8 names: a planted name is met by chance alone
 // A leftover of a killed save older than this is no running save's: a save writes or
 // syncs its file all the time until its rename, and no level takes an hour to save.
 const time_t LEFTOVER_SECONDS = 3600;
@@ -189,22 +187,15 @@ std::string unfinished_prefix(const std::string &name) {
 // create_private_file names them. Nothing else is touched; nothing is opened but the
 // folder, so nothing here can wait.
 void remove_old_leftovers(int folder, const std::string &name) {
-  Descriptor listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR *dir = listing.fd >= 0 ? fdopendir(listing.fd) : nullptr;
-  if (!dir) return;
-  listing.fd = -1;              // closedir closes it
   const std::string prefix = unfinished_prefix(name);
   const time_t now = time(nullptr);
-  while (dirent *entry = readdir(dir)) {
-    std::string found = entry->d_name;
-    if (found.size() != prefix.size() + RANDOM_LETTERS || found.compare(0, prefix.size(), prefix))
-      continue;
+  for (const std::string &found : names_with_prefix(folder, prefix)) {
     struct stat st;
-    if (fstatat(folder, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    if (found.size() == prefix.size() + RANDOM_LETTERS &&
+        fstatat(folder, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         st.st_uid == geteuid() && st.st_nlink == 1 && st.st_mtime + LEFTOVER_SECONDS < now)
       unlinkat(folder, found.c_str(), 0);
   }
-  closedir(dir);
 }
 
 // Links the unnamed file `fd` as `name` in `folder`; fails with EEXIST when the name is
@@ -223,16 +214,10 @@ bool link_unnamed(int fd, int folder, const std::string &name) {
 bool link_into_place(int fd, const Target &target, std::string *named) {
   if (!target.exists && link_unnamed(fd, target.folder.fd, target.name)) return true;
   if (!target.exists && errno != EEXIST) return false;
-  const std::string prefix = unfinished_prefix(target.name);
-  for (int tries = 0; tries < MAX_NAME_TRIES; tries++) {
-    std::string candidate = prefix + random_letters();
-    if (link_unnamed(fd, target.folder.fd, candidate)) {
-      *named = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return place_under_fresh_name(
+      unfinished_prefix(target.name),
+      [&](const std::string &candidate) { return link_unnamed(fd, target.folder.fd, candidate); },
+      named);
 }
 
 // The new file this save writes: unnamed where the file system can make one (`named`
@@ -271,38 +256,17 @@ bool sync_folder(int folder) {
 
 }  // namespace
 
-// RANDOM_LETTERS letters and digits, from the kernel's random source; early in boot, before it
-// has any, from the clock (O_EXCL still checks every name).
-std::string random_letters() {
-  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[RANDOM_LETTERS];
-  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long long state = now.tv_nsec ^ (static_cast<unsigned long long>(getpid()) << 32);
-    for (unsigned char &byte : bytes) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      byte = static_cast<unsigned char>(state >> 56);
-    }
-  }
-  std::string letters;
-  for (unsigned char byte : bytes) letters += LETTERS[byte % (sizeof LETTERS - 1)];
-  return letters;
-}
-
 int create_private_file(int folder, const std::string &name, std::string *made) {
-  const std::string prefix = unfinished_prefix(name);
-  for (int tries = 0; tries < MAX_NAME_TRIES; tries++) {
-    std::string candidate = prefix + random_letters();
-    int fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  int fd = -1;
+  place_under_fresh_name(
+      unfinished_prefix(name),
+      [&](const std::string &candidate) {
+        fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600);
-    if (fd >= 0) {
-      *made = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+        return fd >= 0;
+      },
+      made);
+  return fd;
 }
 
 bool replace_file(const char *path, const std::function<bool(int fd)> &write_content) {
@@ -325,4 +289,19 @@ bool replace_file(const char *path, const std::function<bool(int fd)> &write_con
     return false;
   }
   return sync_folder(target.folder.fd);
+}
+
+bool find_save_target(const char *path, std::string *resolved) {
+  Target target;
+  if (!find_target(path, &target)) return false;
+  char proc[64], folder[PATH_MAX];
+  snprintf(proc, sizeof proc, "/proc/self/fd/%d", target.folder.fd);
+  ssize_t n = readlink(proc, folder, sizeof folder);
+  if (n < 0 || n == sizeof folder) {
+    if (n >= 0) errno = ENAMETOOLONG;
+    return false;
+  }
+  std::string where(folder, static_cast<size_t>(n));
+  *resolved = (where == "/" ? "" : where) + "/" + target.name;
+  return true;
 }

@@ -35,10 +35,6 @@ bool write_all(int fd, const void *bytes, size_t count);
 // name chosen goes to `made`. Returns the descriptor, or -1 with errno set.
 int create_private_file(int folder, const std::string &name, std::string *made);
 
-// Eight letters and digits for a new file's name, from the kernel's random source (from
-// the clock early in boot); the name is still made with O_EXCL.
-std::string random_letters();
-
 // Replaces the file that `path` names with the bytes `write_content` writes to the open
 // file descriptor it is handed (it returns false, errno set, when it could not). A path
 // that is a symbolic link, or a chain of them, relative or not, is followed as the kernel
@@ -59,5 +55,11 @@ std::string random_letters();
 // step before the rename fails; after the rename only the folder's fsync can fail
 // (false, errno set): the new file is in place but its name may not survive a power cut.
 bool replace_file(const char *path, const std::function<bool(int fd)> &write_content);
+
+// The file replace_file(`path`) would write, as an absolute path with every link on the
+// way resolved as replace_file follows links (the file itself, or the name a dangling
+// link gives it): what a question before a save names. False with errno set as
+// replace_file would fail before writing; nothing is written.
+bool find_save_target(const char *path, std::string *resolved);
 
 #endif
