@@ -10,7 +10,10 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Bar.H>
 
+#include <string>
+
 #include "level/level.h"
+#include "level/recovery_file.h"
 
 // A double-buffered window whose flush copies to the screen only the rectangles that
 // were damaged, from a back buffer of its own, with or without the X server's
@@ -50,8 +53,6 @@ void flush_console();
 
 // ---- The open level (app/open_level.cpp) ----
 
-struct RecoveredLevel;
-
 const int LEVEL_PATH_SIZE = 256;       // 255 characters and the terminator
 const int LEVEL_COMMENTS_SIZE = 1024;  // 1023 characters and the terminator
 
@@ -83,10 +84,14 @@ void mark_level_saved();
 // The Comments prompt's answer: the first `length` bytes of `text`, at most
 // LEVEL_COMMENTS_SIZE - 1.
 void set_level_comments(const char *text, size_t length);
-// The recovery of unsaved work hands a recovered level over: it becomes the open level,
-// its texts and view origin as kept, and counts as unsaved. False, everything as it
-// was, when its grids cannot be had.
-bool adopt_recovered_level(const RecoveredLevel &level);
+// The recovery of unsaved work hands a recovered level over: `map` (its grids taken
+// over, `map` left empty) becomes the open level, with its view origin and the texts its
+// recovery file kept, and counts as unsaved.
+void adopt_recovered_level(LevelMap &map, const RecoveryTexts &texts);
+// While a recovered level has not been written since: the file its recovery file
+// recorded that a Save would write (empty when it recorded none), which its first Save
+// compares with where the path leads now. Null otherwise.
+const std::string *recovered_level_target();
 
 // ---- Commands and dialogs ----
 

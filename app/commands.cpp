@@ -83,6 +83,17 @@ enum WriteOverAnswer { DONT_WRITE = 0, WRITE_ELSEWHERE = 1, WRITE_OVER = 2 };
 // A file that has gone is simply written again; one that cannot be looked at is left
 // to the save, which says why it fails.
 static WriteOverAnswer ask_before_writing_over(const char *path) {
+  const std::string *keptFor = recovered_level_target();
+  std::string target;
+  if (keptFor && (!find_save_target(path, &target) || target != *keptFor)) {
+    const std::string kept = keptFor->empty() ? "a file it did not record" : "'" + *keptFor + "'";
+    flush_console();
+    return static_cast<WriteOverAnswer>(
+        fl_choice("The recovered level was kept for %s;\na Save now writes '%s'.\n"
+                  "Overwriting it may replace another file.",
+                  "Cancel", "Save As...", "Overwrite", kept.c_str(),
+                  target.empty() ? path : target.c_str()));
+  }
   LevelFileFacts now;
   if (!stat_level_file(path, &now) || !now.exists) return WRITE_OVER;
   flush_console();

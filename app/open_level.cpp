@@ -4,8 +4,8 @@
 // recovered level. Each keeps the map, its history and these in step, and tells the
 // map's listeners when the whole map was replaced; the commands and the recovery of
 // unsaved work only call them.
-#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "level/recovery_file.h"
@@ -14,8 +14,14 @@ char levelPath[LEVEL_PATH_SIZE];
 LevelFileFacts levelFile;
 char levelComments[LEVEL_COMMENTS_SIZE];
 
+// A recovered level not written since, and the file its recovery file recorded that a
+// Save would write (empty when it recorded none).
+static bool recoveredUnwritten;
+static std::string recoveredTarget;
+
 // A level that replaced the map starts a history of its own.
 static void level_replaced() {
+  recoveredUnwritten = false;
   clear_history();
   tell_map_replaced();
 }
@@ -49,6 +55,7 @@ bool write_level_file() {
   LevelFileFacts written;
   if (!save_level(levelPath, &written)) return false;
   levelFile = written;
+  recoveredUnwritten = false;
   return true;
 }
 
@@ -59,17 +66,18 @@ void set_level_comments(const char *text, size_t length) {
   levelComments[length] = '\0';
 }
 
-bool adopt_recovered_level(const RecoveredLevel &level) {
-  if (!create_level(level.width, level.height)) return false;
-  std::copy(level.graphics.begin(), level.graphics.end(), levelMap.graphicGrid);
-  std::copy(level.entries.begin(), level.entries.end(), levelMap.entryGrid);
-  levelMap.viewRow = level.viewRow;
-  levelMap.viewColumn = level.viewColumn;
-  strcpy(levelPath, level.texts.path.c_str());
-  strcpy(levelComments, level.texts.comments.c_str());
-  levelFile = level.texts.file;
+void adopt_recovered_level(LevelMap &map, const RecoveryTexts &texts) {
+  take_level_map(map);
+  strcpy(levelPath, texts.path.c_str());
+  strcpy(levelComments, texts.comments.c_str());
+  levelFile = texts.file;
   level_replaced();
+  recoveredUnwritten = true;
+  recoveredTarget = texts.target;
   // What it holds was never saved.
   changeCount = 1;
-  return true;
+}
+
+const std::string *recovered_level_target() {
+  return recoveredUnwritten ? &recoveredTarget : nullptr;
 }

@@ -1,54 +1,70 @@
-// Fuzz target: the recovery reader on arbitrary bytes. A file it takes must give a map
-// whose grids match its size, with entries the grids may hold and texts that fit the
-// editor's buffers; that map, written again as a snapshot, must read back the same.
+// Fuzz target: the recovery reader on arbitrary bytes. A file whose header it takes
+// must build a map whose entries the grids may hold, with texts that fit the editor's
+// buffers; that map, written again as a snapshot, must read back the same.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "level/recovery_file.h"
 
 // Small, so that a file claiming a huge map is refused rather than allocated.
 static const size_t MAX_CELLS = 1 << 16;
 
-static bool same_level(const RecoveredLevel &a, const RecoveredLevel &b) {
-  return a.width == b.width && a.height == b.height && a.viewRow == b.viewRow &&
-         a.viewColumn == b.viewColumn && a.graphics == b.graphics && a.entries == b.entries &&
-         a.texts.path == b.texts.path && a.texts.comments == b.texts.comments &&
-         same_level_file(a.texts.file, b.texts.file) && a.texts.file.rows == b.texts.file.rows &&
-         a.texts.file.columns == b.texts.file.columns;
+struct Built {
+  RecoveryHeader header;
+  std::vector<int> graphics, entries;
+};
+
+// The header of the bytes and the map they build; false when the header is refused.
+static bool build(const uint8_t *data, size_t size, Built *built) {
+  std::string why;
+  if (!read_recovery_header(data, size, MAX_CELLS, &built->header, &why)) {
+    if (why.empty()) abort();
+    return false;
+  }
+  const RecoveryHeader &h = built->header;
+  LevelMap map = {};
+  if (h.wholeBytes > size || h.bytesIgnored > size ||
+      static_cast<size_t>(h.width) * h.height > MAX_CELLS || !create_map(map, h.width, h.height))
+    abort();
+  build_recovered_cells(data, h, map, false);
+  const size_t cells = static_cast<size_t>(h.width) * h.height;
+  built->graphics.assign(map.graphicGrid, map.graphicGrid + cells);
+  built->entries.assign(map.entryGrid, map.entryGrid + cells);
+  delete[] map.graphicGrid;
+  delete[] map.entryGrid;
+  return true;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  RecoveredLevel level;
-  std::string why;
-  if (!read_recovery(data, size, MAX_CELLS, &level, &why)) {
-    if (why.empty()) abort();
-    return 0;
-  }
-  const size_t cells = static_cast<size_t>(level.width) * level.height;
-  if (cells > MAX_CELLS || level.graphics.size() != cells || level.entries.size() != cells ||
-      level.bytesIgnored > size)
-    abort();
-  for (int32_t entry : level.entries)
+  Built first;
+  if (!build(data, size, &first)) return 0;
+  const RecoveryHeader &h = first.header;
+  for (int entry : first.entries)
     if (entry < SKY_ENTRY || entry >= MAX_TILE_DEFS) abort();
-  if (level.texts.path.size() > RECOVERY_PATH_MAX ||
-      level.texts.comments.size() > RECOVERY_COMMENTS_MAX)
+  if (h.texts.path.size() > RECOVERY_PATH_MAX || h.texts.comments.size() > RECOVERY_COMMENTS_MAX ||
+      h.texts.target.size() > RECOVERY_TARGET_MAX)
     abort();
-  if (!create_level(level.width, level.height)) abort();
-  for (size_t i = 0; i < cells; i++) {
-    levelMap.graphicGrid[i] = level.graphics[i];
-    levelMap.entryGrid[i] = level.entries[i];
-  }
-  levelMap.viewRow = level.viewRow;
-  levelMap.viewColumn = level.viewColumn;
+  if (!create_level(h.width, h.height)) abort();
+  std::copy(first.graphics.begin(), first.graphics.end(), levelMap.graphicGrid);
+  std::copy(first.entries.begin(), first.entries.end(), levelMap.entryGrid);
+  levelMap.viewRow = h.viewRow;
+  levelMap.viewColumn = h.viewColumn;
   std::string again;
-  append_recovery_snapshot(level.texts, &again);
-  RecoveredLevel reread;
-  if (!read_recovery(reinterpret_cast<const uint8_t *>(again.data()), again.size(), MAX_CELLS,
-                     &reread, &why) ||
-      reread.bytesIgnored != 0)
+  append_recovery_snapshot(h.texts, &again);
+  Built reread;
+  if (!build(reinterpret_cast<const uint8_t *>(again.data()), again.size(), &reread) ||
+      reread.header.bytesIgnored != 0)
     abort();
-  level.bytesIgnored = 0;
-  if (!same_level(level, reread)) abort();
+  const RecoveryHeader &r = reread.header;
+  if (r.width != h.width || r.height != h.height || r.viewRow != h.viewRow ||
+      r.viewColumn != h.viewColumn || reread.graphics != first.graphics ||
+      reread.entries != first.entries || r.texts.path != h.texts.path ||
+      r.texts.comments != h.texts.comments || !same_level_file(r.texts.file, h.texts.file) ||
+      r.texts.file.rows != h.texts.file.rows || r.texts.file.columns != h.texts.file.columns ||
+      (h.charactersKept && r.texts.target != h.texts.target))
+    abort();
   return 0;
 }

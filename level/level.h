@@ -55,6 +55,11 @@ CellArea cells_inside_map(int x, int y, int width, int height);
 // view origin at (0, 0). Returns false, leaving the map and its grids untouched, when
 // a size is negative, the cell count does not fit an int, or the grids cannot be allocated.
 bool create_level(int width, int height);
+// The same for a map of its own (`map` is empty, or owns its grids).
+bool create_map(LevelMap &map, int width, int height);
+// levelMap becomes `map`, its grids taken over and the old ones freed; `map` is left
+// empty, without grids.
+void take_level_map(LevelMap &map);
 
 // The graphic index of sheet column `column`, row `row` (row x SHEET_COLUMNS + column),
 // wrapped to 32 bits as the game's int arithmetic gives it: "Scenery.txt" may place a

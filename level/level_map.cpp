@@ -41,7 +41,7 @@ CellArea cells_inside_map(int x, int y, int width, int height) {
 
 // A negative size is refused rather than turned into some default: the New
 // command already replaces negatives before it asks, so a negative here is a fault.
-bool create_level(int width, int height) {
+bool create_map(LevelMap &map, int width, int height) {
   if (width < 0 || height < 0 || static_cast<long long>(width) * height > INT_MAX) return false;
   size_t cells = static_cast<size_t>(width) * height;
   int *graphics = new (std::nothrow) int[cells]();
@@ -51,15 +51,24 @@ bool create_level(int width, int height) {
     delete[] entries;
     return false;
   }
+  delete[] map.graphicGrid;
+  delete[] map.entryGrid;
+  map.graphicGrid = graphics;
+  map.entryGrid = entries;
+  map.width = width;
+  map.height = height;
+  map.viewRow = 0;
+  map.viewColumn = 0;
+  return true;
+}
+
+bool create_level(int width, int height) { return create_map(levelMap, width, height); }
+
+void take_level_map(LevelMap &map) {
   delete[] levelMap.graphicGrid;
   delete[] levelMap.entryGrid;
-  levelMap.graphicGrid = graphics;
-  levelMap.entryGrid = entries;
-  levelMap.width = width;
-  levelMap.height = height;
-  levelMap.viewRow = 0;
-  levelMap.viewColumn = 0;
-  return true;
+  levelMap = map;
+  map = LevelMap{};
 }
 
 int graphic_index(long long column, long long row) {

@@ -3,6 +3,7 @@
 // as a whole record left it; damaged and hostile files are refused with a reason.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "level/recovery_file.h"
@@ -10,20 +11,38 @@
 
 namespace {
 
-MapCells recovered_cells(const RecoveredLevel &level) {
-  return {level.width, level.height,
-          std::vector<int>(level.graphics.begin(), level.graphics.end()),
-          std::vector<int>(level.entries.begin(), level.entries.end())};
-}
+// A level read back: its header, and the map its cells build.
+struct RecoveredLevel {
+  RecoveryHeader header;
+  MapCells cells;
+  int viewRow, viewColumn;
+  size_t bytesIgnored;
+};
 
+MapCells recovered_cells(const RecoveredLevel &level) { return level.cells; }
+
+// Reads the header of `bytes` and, when it is taken, builds the map from them: the
+// graphics and entries, or with `characters` the characters of the cells.
 bool read_bytes(const std::string &bytes, RecoveredLevel *level, std::string *why,
-                size_t maxCells = 1 << 20) {
-  return read_recovery(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
-                       maxCells, level, why);
+                size_t maxCells = 1 << 20, bool characters = false) {
+  const unsigned char *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  if (!read_recovery_header(data, bytes.size(), maxCells, &level->header, why)) return false;
+  LevelMap map = {};
+  EXPECT_TRUE(create_map(map, level->header.width, level->header.height));
+  build_recovered_cells(data, level->header, map, characters);
+  const size_t cells = static_cast<size_t>(map.width) * map.height;
+  level->cells = {map.width, map.height, std::vector<int>(map.graphicGrid, map.graphicGrid + cells),
+                  std::vector<int>(map.entryGrid, map.entryGrid + cells)};
+  level->viewRow = level->header.viewRow;
+  level->viewColumn = level->header.viewColumn;
+  level->bytesIgnored = level->header.bytesIgnored;
+  delete[] map.graphicGrid;
+  delete[] map.entryGrid;
+  return true;
 }
 
 const RecoveryTexts TEXTS = {"/levels/one.txt", "first try",
-                             {true, 1, 2, 3, 1700000000, 123456789, 40, 20}};
+                             {true, 1, 2, 3, 1700000000, 123456789, 40, 20}, "/levels/one.txt"};
 
 // One step of a session, and the map it leaves.
 struct Step {
@@ -36,6 +55,9 @@ struct Step {
 // A small session: a snapshot of a 6 x 4 map with a few cells set, then paints, a view
 // move and new texts journalled one by one, the state after each kept.
 std::vector<Step> session() {
+  set_catalogue({{"Sky", '.', 29, 9, 1, 1}, {"A", 'a', 0, 0, 1, 1}, {"B", 'b', 1, 0, 1, 1},
+                 {"C", 'c', 2, 0, 1, 1}, {"D", 'd', 3, 0, 1, 1}, {"E", 'e', 4, 0, 1, 1}});
+  tileCatalogue.fingerprint = 0x1234567890abcdefull;
   drop_level();
   EXPECT_TRUE(create_level(6, 4));
   levelMap.graphicGrid[3] = 77;
@@ -75,10 +97,12 @@ void expect_step(const RecoveredLevel &level, const Step &step, const std::strin
   EXPECT_TRUE(recovered_cells(level) == step.map) << what;
   EXPECT_EQ(step.viewRow, level.viewRow) << what;
   EXPECT_EQ(step.viewColumn, level.viewColumn) << what;
-  EXPECT_EQ(step.texts.path, level.texts.path) << what;
-  EXPECT_EQ(step.texts.comments, level.texts.comments) << what;
-  EXPECT_TRUE(same_level_file(step.texts.file, level.texts.file)) << what;
-  EXPECT_EQ(step.texts.file.columns, level.texts.file.columns) << what;
+  const RecoveryTexts &texts = level.header.texts;
+  EXPECT_EQ(step.texts.path, texts.path) << what;
+  EXPECT_EQ(step.texts.comments, texts.comments) << what;
+  EXPECT_TRUE(same_level_file(step.texts.file, texts.file)) << what;
+  EXPECT_EQ(step.texts.file.columns, texts.file.columns) << what;
+  EXPECT_EQ(step.texts.target, texts.target) << what;
 }
 
 }  // namespace
@@ -122,7 +146,7 @@ TEST(RecoveryFile, ALargeMapAndAPaintOnItAreAFewBytes) {
   ASSERT_TRUE(create_level(4096, 4096));
   std::string snapshot, paint;
   append_recovery_snapshot(TEXTS, &snapshot);
-  EXPECT_LT(snapshot.size(), 200u);
+  EXPECT_LT(snapshot.size(), 300u);
   levelMap.entryGrid[4096 * 4000 + 4000] = 3;
   append_recovery_cells({4000, 4000, 1, 1}, &paint);
   EXPECT_EQ(recovery_cells_size({4000, 4000, 1, 1}), paint.size());
@@ -161,20 +185,29 @@ TEST(RecoveryFile, RefusesDamagedAndHostileFiles) {
   const struct {
     const char *what;
     std::string bytes;
+    size_t maxCells = INT_MAX;  // as many as New may make
   } cases[] = {
       {"empty", ""},
       {"another file", "#..#\n"},
       {"a byte of the snapshot flipped", flippedInSnapshot},
-      {"a map of more cells than allowed", magic + record(1, ints({2000, 1000}))},
+      {"a map of more cells than allowed", magic + record(1, ints({2000, 1000})), 1 << 20},
       {"a negative size", magic + record(1, ints({-1, 4}))},
       {"two map sizes", snapshot + record(1, ints({6, 4}))},
-      {"cells before the map size", magic + record(3, ints({0, 0, 1, 1, 5, 5}))},
-      {"cells outside the map", snapshot + record(3, ints({5, 3, 2, 1, 1, 1, 1, 1}))},
-      {"cells at a negative place", snapshot + record(3, ints({-1, 0, 1, 1, 1, 1}))},
-      {"a cell count that is not the payload's", snapshot + record(3, ints({0, 0, 2, 2, 1, 1}))},
-      {"an entry no map holds", snapshot + record(3, ints({0, 0, 1, 1, 7, 256}))},
-      {"an entry below sky", snapshot + record(3, ints({0, 0, 1, 1, 7, -2}))},
-      {"runs past the map", snapshot + record(2, ints({1, 0, 0}))},
+      {"cells before the map size", magic + record(3, ints({0, 0, 1, 1, 5, 5}) + "a")},
+      {"cells outside the map", snapshot + record(3, ints({5, 3, 2, 1, 1, 1}) + "a" + ints({1, 1}) + "a")},
+      {"cells at a negative place", snapshot + record(3, ints({-1, 0, 1, 1, 1, 1}) + "a")},
+      {"a cell count that is not the payload's", snapshot + record(3, ints({0, 0, 2, 2, 1, 1}) + "a")},
+      {"an entry no map holds", snapshot + record(3, ints({0, 0, 1, 1, 7, 256}) + "a")},
+      {"an entry below sky", snapshot + record(3, ints({0, 0, 1, 1, 7, -2}) + "a")},
+      {"runs past the map", snapshot + record(2, ints({1, 0, 0}) + "a")},
+      {"no fingerprint", magic + record(1, ints({1, 1})) + record(2, ints({1, 0, 0}) + "a")},
+      {"a second fingerprint", snapshot + record(6, ints({1, 2}))},
+      // A few bytes that claim a 16384 x 16384 map: one run covers one cell of it.
+      {"a map its runs do not cover",
+       magic + record(1, ints({16384, 16384})) + record(6, ints({1, 2})) + record(4, ints({0, 0})) +
+           record(5, std::string(72, '\0')) + record(2, ints({1, 317, 0}) + "."),
+       },
+      {"a map larger than New may make", magic + record(1, ints({65536, 65536}))},
       {"a view outside the map", snapshot + record(4, ints({5, 0}))},
       {"a path too long", snapshot + record(5, ints({300}) + std::string(300, 'a'))},
       {"a kind no writer makes", snapshot + record(9, "")},
@@ -182,7 +215,7 @@ TEST(RecoveryFile, RefusesDamagedAndHostileFiles) {
   for (const auto &c : cases) {
     RecoveredLevel level;
     std::string why;
-    EXPECT_FALSE(read_bytes(c.bytes, &level, &why)) << c.what;
+    EXPECT_FALSE(read_bytes(c.bytes, &level, &why, c.maxCells)) << c.what;
     EXPECT_FALSE(why.empty()) << c.what;
   }
   // A flipped byte in the journal only ends it there.
@@ -193,4 +226,65 @@ TEST(RecoveryFile, RefusesDamagedAndHostileFiles) {
   ASSERT_TRUE(read_bytes(flippedInJournal, &level, &why)) << why;
   expect_step(level, steps[2], "flipped in the journal");
   EXPECT_EQ(whole.size() - steps[2].bytes.size(), level.bytesIgnored);
+}
+
+// Every cell keeps the character a save writes for it: built with `characters`, the
+// entry grid holds them, whatever the entries.
+TEST(RecoveryFile, KeepsTheCharacterOfEveryCell) {
+  std::vector<Step> steps = session();
+  for (size_t i = 0; i < steps.size(); i++) {
+    RecoveredLevel level;
+    std::string why;
+    ASSERT_TRUE(read_bytes(steps[i].bytes, &level, &why, 1 << 20, true)) << why;
+    EXPECT_EQ(level.header.fingerprint, 0x1234567890abcdefull);
+    EXPECT_TRUE(level.header.charactersKept);
+    std::vector<int> characters;
+    for (int entry : steps[i].map.entries)
+      characters.push_back(static_cast<unsigned char>(level_character(entry)));
+    EXPECT_EQ(level.cells.entries, characters) << "step " << i;
+  }
+}
+
+// A snapshot of more runs than one record holds spans several records.
+TEST(RecoveryFile, ASnapshotOfManyRunsReadsBack) {
+  set_catalogue({{"Sky", '.', 29, 9, 1, 1}, {"A", 'a', 0, 0, 1, 1}});
+  drop_level();
+  ASSERT_TRUE(create_level(300, 300));
+  for (int cell = 0; cell < 300 * 300; cell++) levelMap.entryGrid[cell] = cell % 2;
+  std::string bytes;
+  append_recovery_snapshot(TEXTS, &bytes);
+  RecoveredLevel level;
+  std::string why;
+  ASSERT_TRUE(read_bytes(bytes, &level, &why)) << why;
+  EXPECT_TRUE(level.cells == map_cells());
+  drop_level();
+}
+
+// The earlier version's files kept entries alone: they are read, their characters
+// those of their entries under the catalogue now.
+TEST(RecoveryFile, ReadsTheEarlierVersionsFiles) {
+  set_catalogue({{"Sky", '.', 29, 9, 1, 1}, {"A", 'a', 0, 0, 1, 1}});
+  auto record = [](uint32_t kind, std::initializer_list<uint32_t> values, size_t zeros = 0) {
+    std::string r;
+    for (uint32_t v : {kind, static_cast<uint32_t>(4 * values.size() + zeros)})
+      for (int i = 0; i < 4; i++) r += static_cast<char>(v >> (8 * i));
+    for (uint32_t v : values)
+      for (int i = 0; i < 4; i++) r += static_cast<char>(v >> (8 * i));
+    r += std::string(zeros, '\0');
+    uint32_t h = 2166136261u;
+    for (unsigned char c : r) h = (h ^ c) * 16777619u;
+    for (int i = 0; i < 4; i++) r += static_cast<char>(h >> (8 * i));
+    return r;
+  };
+  const std::string bytes = std::string(RECOVERY_MAGIC_ENTRIES_ONLY, RECOVERY_MAGIC_SIZE) +
+                            record(1, {3, 1}) + record(4, {0, 1}) + record(5, {}, 68) +
+                            record(2, {2, 33, 1, 1, 317, 0}) + record(3, {2, 0, 1, 1, 44, 1});
+  RecoveredLevel level;
+  std::string why;
+  ASSERT_TRUE(read_bytes(bytes, &level, &why)) << why;
+  EXPECT_FALSE(level.header.charactersKept);
+  EXPECT_TRUE(level.cells == (MapCells{3, 1, {33, 33, 44}, {1, 1, 1}}));
+  EXPECT_EQ(level.viewColumn, 1);
+  ASSERT_TRUE(read_bytes(bytes, &level, &why, 1 << 20, true)) << why;
+  EXPECT_EQ(level.cells.entries, (std::vector<int>{'a', 'a', 'a'}));
 }
