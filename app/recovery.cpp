@@ -87,11 +87,6 @@ void discard_recovery() { let_recovery_file_go(store, true); }
 // The answers in the toolkit's order: Escape gives the first, Enter the second.
 enum RecoveryAnswer { LATER = 0, RECOVER = 1, DISCARD = 2 };
 
-// Whether the cells were painted under another "Scenery.txt" than the one read now.
-static bool catalogue_changed(const RecoveryHeader &header) {
-  return header.charactersKept && header.fingerprint != tileCatalogue.fingerprint;
-}
-
 // The level's name and the file a Save of it would write now, links resolved.
 static std::string level_named(const RecoveryTexts &texts) {
   if (texts.path.empty()) return "a level without a name";
@@ -109,7 +104,7 @@ static RecoveryAnswer ask_about(const HeldRecoveryFile &held) {
   if (header.bytesIgnored > 0)
     notes += "\nIts last " + std::to_string(header.bytesIgnored) +
              " bytes were cut off; the work before them is recovered.";
-  if (catalogue_changed(header))
+  if (recovery_catalogue_changed(header))
     notes += "\n\"Scenery.txt\" has changed since: its cells are read again from their "
              "characters.";
   if (store.ownFd >= 0) notes += "\nThe level recovered before stays kept for the next start.";
@@ -139,16 +134,15 @@ static bool recover_despite(const UnclaimedCharacters &unclaimed) {
 // Builds the level of `held` and hands it to the commands; its file goes once this
 // editor's own file holds the level.
 static void recover(HeldRecoveryFile &held) {
-  const bool characters = catalogue_changed(held.header);
   LevelMap map = {};
-  if (!build_recovered_map(held, characters, map)) {
+  if (!build_recovered_map(held, map)) {
     flush_console();
     fl_alert("The level of '%s/%s' is too large to recover now; it is kept for a later start.",
              store.where.c_str(), held.name.c_str());
     return;
   }
   std::string().swap(held.bytes);
-  if (characters) {
+  if (recovery_catalogue_changed(held.header)) {
     const UnclaimedCharacters unclaimed = find_unclaimed_characters(map);
     if (unclaimed.count > 0 && !recover_despite(unclaimed)) {
       delete[] map.graphicGrid;

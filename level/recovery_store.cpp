@@ -343,11 +343,15 @@ void release_recovery_file(HeldRecoveryFile *held) {
   *held = HeldRecoveryFile();
 }
 
-bool build_recovered_map(const HeldRecoveryFile &held, bool characters, LevelMap &map) {
+bool recovery_catalogue_changed(const RecoveryHeader &header) {
+  return header.charactersKept && header.fingerprint != tileCatalogue.fingerprint;
+}
+
+bool build_recovered_map(const HeldRecoveryFile &held, LevelMap &map) {
   LevelMap built = {};
   if (!create_map(built, held.header.width, held.header.height)) return false;
   build_recovered_cells(reinterpret_cast<const unsigned char *>(held.bytes.data()), held.header,
-                        built, characters);
+                        built, recovery_catalogue_changed(held.header));
   built.viewRow = held.header.viewRow;
   built.viewColumn = held.header.viewColumn;
   delete[] map.graphicGrid;

@@ -111,10 +111,14 @@ bool hold_recovery_file(const RecoveryStore &store, const std::string &name,
                         HeldRecoveryFile *held);
 // Lets it go: its lock, its bytes.
 void release_recovery_file(HeldRecoveryFile *held);
-// Builds its map (its cells as the view showed them, or with `characters` each cell's
-// character in the entry grid) straight into `map`'s new grids, with the header's view
-// origin. False, `map` untouched, when the grids cannot be had.
-bool build_recovered_map(const HeldRecoveryFile &held, bool characters, LevelMap &map);
+// Whether its cells were painted under another "Scenery.txt" than tileCatalogue's: their
+// entries mean nothing now, their characters still do.
+bool recovery_catalogue_changed(const RecoveryHeader &header);
+// Builds its map straight into `map`'s new grids, with the header's view origin: the
+// cells as the view showed them, or when recovery_catalogue_changed, each cell's
+// character in the entry grid, for read_level_characters. False, `map` untouched, when
+// the grids cannot be had.
+bool build_recovered_map(const HeldRecoveryFile &held, LevelMap &map);
 // Renames it, in the store, to a name no file has that no start offers
 // ("refused-" and random letters); false with errno set.
 bool set_aside_recovery_file(const RecoveryStore &store, const HeldRecoveryFile &held,

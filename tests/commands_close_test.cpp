@@ -157,7 +157,7 @@ void expect_disk(const Outcome &o, const std::string &folder) {
       EXPECT_TRUE(fs::is_directory(folder + "/level.txt"));
       break;
     case Disk::NO_LEVEL:
-      EXPECT_EQ(level_folder_names(folder), std::set<std::string>{"Scenery.txt"});
+      EXPECT_EQ(folder_names(folder), std::set<std::string>{"Scenery.txt"});
       break;
   }
 }

@@ -262,7 +262,7 @@ TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
                                             "/level.txt':\nFile too large.\nIt still counts as "
                                             "unsaved."));
   EXPECT_EQ(read_file(run.folder + "/level.txt"), old);
-  EXPECT_EQ(level_folder_names(run.folder), (std::set<std::string>{"Scenery.txt", "level.txt"}))
+  EXPECT_EQ(folder_names(run.folder), (std::set<std::string>{"Scenery.txt", "level.txt"}))
       << "a part-written file was left";
   EXPECT_TRUE(new_asks_first(run));
   ASSERT_TRUE(close_window(run.window));

@@ -1,18 +1,30 @@
 // The recovery tests' view of a folder that outlives the editors started in it (a
-// TestFolder): the recovery files there.
+// TestFolder): the recovery files the store keeps for it, under the tests' state folder.
 #ifndef TARNBY_TESTS_COMMANDS_RECOVERY_H
 #define TARNBY_TESTS_COMMANDS_RECOVERY_H
 
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "level/recovery_file.h"
+#include "level/recovery_store.h"
 #include "tests/commands_flow.h"
 
-// The names of the recovery files in `folder`, in name order.
-inline std::vector<std::string> recovery_files(const std::string &folder) {
+// The store's folder for the working folder `folder`, under `state` (the state folder:
+// by default, the one the tests' environment names).
+inline std::string store_folder(const std::string &folder,
+                                const std::string &state = recovery_state_folder()) {
+  char real[PATH_MAX];
+  if (!realpath(folder.c_str(), real)) return "";
+  return state + "/tarnby-ed/recovery/" + recovery_folder_name(real);
+}
+
+// The names of the recovery files kept for `folder`, in name order.
+inline std::vector<std::string> recovery_files(const std::string &folder,
+                                               const std::string &state = recovery_state_folder()) {
   std::vector<std::string> names;
-  for (const std::string &name : folder_names(folder))
+  for (const std::string &name : folder_names(store_folder(folder, state)))
     if (name.rfind(RECOVERY_FILE_PREFIX, 0) == 0) names.push_back(name);
   return names;
 }

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "files/regular_file.h"
-#include "level/recovery_file.h"
 
 // The whole contents of `path`; "" when it is no regular file or cannot be read.
 inline std::string read_file(const std::string &path) {
@@ -115,15 +114,6 @@ inline bool refuse_unnamed_files() {
   sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// folder_names without the recovery files an editor keeps in its working folder while
-// its level has unsaved changes (their names are random).
-inline std::set<std::string> level_folder_names(const std::string &folder) {
-  std::set<std::string> names = folder_names(folder);
-  for (auto name = names.begin(); name != names.end();)
-    name = name->rfind(RECOVERY_FILE_PREFIX, 0) == 0 ? names.erase(name) : std::next(name);
-  return names;
 }
 
 // A new empty folder under $TMPDIR (or /tmp); "" on failure. Tests hold a TestFolder
