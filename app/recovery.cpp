@@ -52,9 +52,9 @@ static void tell_recovery_failed(void *) {
   flush_console();
   fl_alert("Unsaved work cannot be kept for recovery in '%s' (%s).\n%s", store_path().c_str(),
            strerror(shell.cause),
-           store.ownFd >= 0 ? "The recovery file keeps the work up to then, and is brought up "
-                              "to date once there is room."
-                            : "Until there is room, only a Save keeps it.");
+           store.ownFd >= 0 ? "The recovery file keeps the work up to then; it is brought up "
+                              "to date once it can be written again."
+                            : "Until that changes, only a Save keeps it.");
 }
 
 // Run by the toolkit once a turn of its event loop, before it draws.
@@ -108,14 +108,13 @@ static RecoveryAnswer ask_about(const HeldRecoveryFile &held) {
     notes += "\n\"Scenery.txt\" has changed since: its cells are read again from their "
              "characters.";
   if (store.ownFd >= 0) notes += "\nThe level recovered before stays kept for the next start.";
-  const std::string where = store.where + "/" + held.name;
   flush_console();
   return static_cast<RecoveryAnswer>(
       fl_choice("An editor that ended left unsaved work here: %s, %d x %d cells, "
-                "last changed %s.\nIt is kept in '%s'.%s\n"
+                "last changed %s.\nIt is kept as '%s' in '%s'.%s\n"
                 "Recover it? Later keeps it for the next start.",
                 "Later", "Recover", "Discard", level_named(header.texts).c_str(), header.width,
-                header.height, when, where.c_str(), notes.c_str()));
+                header.height, when, held.name.c_str(), store.where.c_str(), notes.c_str()));
 }
 
 // Whether the user still wants a level whose cells, read under this "Scenery.txt",
@@ -137,8 +136,8 @@ static void recover(HeldRecoveryFile &held) {
   LevelMap map = {};
   if (!build_recovered_map(held, map)) {
     flush_console();
-    fl_alert("The level of '%s/%s' is too large to recover now; it is kept for a later start.",
-             store.where.c_str(), held.name.c_str());
+    fl_alert("The level of '%s' is too large to recover now; it is kept for a later start.",
+             held.name.c_str());
     return;
   }
   std::string().swap(held.bytes);
@@ -167,8 +166,9 @@ static void offer(const std::string &name) {
   if (!held.why.empty()) {
     const bool setAside = set_aside_recovery_file(store, held, &aside);
     flush_console();
-    fl_alert("The recovery file '%s/%s' could not be read: %s.\n%s%s%s", store.where.c_str(),
-             name.c_str(), held.why.c_str(), setAside ? "It was set aside as '" : "",
+    fl_alert("The recovery file '%s' could not be read: %s.\nIt lies in '%s'.\n%s%s%s",
+             name.c_str(), held.why.c_str(), store.where.c_str(),
+             setAside ? "It was set aside as '" : "",
              setAside ? aside.c_str() : "It was left where it is", setAside ? "'." : ".");
   } else {
     switch (ask_about(held)) {
@@ -182,6 +182,12 @@ static void offer(const std::string &name) {
 }
 
 void start_recovery() {
+  // Kept from the first question on: a level recovered is written to this editor's own
+  // file before the file it came from goes.
+  shell.keeping = true;
+  if (shell.listening < 0)
+    shell.listening = listen_to_map({[](const CellArea &cells) { note_recovery_cells(store, cells); },
+                                     [] { note_recovery_map_replaced(store); }});
   if (store.folder < 0) open_recovery_store(store, false);
   int working = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (working >= 0) {
@@ -190,10 +196,6 @@ void start_recovery() {
   }
   for (const std::string &name : recovery_file_names(store))
     if (name != store.ownName) offer(name);
-  shell.keeping = true;
-  if (shell.listening < 0)
-    shell.listening = listen_to_map({[](const CellArea &cells) { note_recovery_cells(store, cells); },
-                                     [] { note_recovery_map_replaced(store); }});
   if (!Fl::has_check(keep_recovery_current)) Fl::add_check(keep_recovery_current);
 }
 

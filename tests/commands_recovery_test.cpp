@@ -142,15 +142,18 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
     EXPECT_EQ(recovery_files(folder.path), std::vector<std::string>{kept});
   }
 
-  // The kept file at the next start: the question names what it holds; Discard.
+  // The kept file at the next start: the question names what it holds and where it
+  // lies; Discard.
   struct stat st;
-  ASSERT_EQ(stat((folder.path + "/" + kept).c_str(), &st), 0);
+  const std::string keptIn = store_folder(folder.path);
+  ASSERT_EQ(stat((keptIn + "/" + kept).c_str(), &st), 0);
   char when[64];
   strftime(when, sizeof when, "%Y-%m-%d %H:%M", localtime(&st.st_mtime));
   const ShownDialog shown = question_showing(
       std::string("An editor that ended left unsaved work here: a level without a name, "
                   "30 x 17 cells, last changed ") +
-          when + ".\nRecover it? Later keeps it for the next start.",
+          when + ".\nIt is kept as '" + kept + "' in '" + keptIn +
+          "'.\nRecover it? Later keeps it for the next start.",
       "Later", "Recover", "Discard");
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run, folder.path));
@@ -164,54 +167,69 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
 }
 
 // A file that is no recovery file, and one cut inside its snapshot, are set aside in
-// plain sight with an alert, bytes untouched; the start then goes on as usual.
+// the store with an alert, bytes untouched; the start then goes on as usual. So is one
+// the previous version left in the working folder, once it is moved into the store.
 TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
   static const struct {
     const char *what;
     std::string bytes;
     const char *why;
+    bool inWorkingFolder;
   } cases[] = {
-      {"no recovery file", "#..#\n", "it is no recovery file of this editor"},
-      {"cut in its snapshot", std::string("TARNBY-ED RECOVERY1\n\1\0\0\0\10\0", 26),
-       "it ends, or is damaged, before its map is whole"},
+      {"no recovery file", "#..#\n", "it is no recovery file of this editor", false},
+      {"cut in its snapshot", std::string("TARNBY-ED RECOVERY2\n\1\0\0\0\10\0", 26),
+       "it ends, or is damaged, before its map is whole", false},
+      {"the previous version's, cut", std::string("TARNBY-ED RECOVERY1\n\1\0\0\0\10\0", 26),
+       "it ends, or is damaged, before its map is whole", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     TestFolder folder;
+    const std::string store = store_folder(folder.path);
+    ASSERT_EQ(system(("mkdir -p -m 0700 '" + store + "'").c_str()), 0);
     const std::string name = std::string(RECOVERY_FILE_PREFIX) + "damaged";
-    write_file(folder.path + "/" + name, c.bytes);
+    const std::string planted = (c.inWorkingFolder ? folder.path : store) + "/" + name;
+    write_file(planted, c.bytes);
+    ASSERT_EQ(chmod(planted.c_str(), 0600), 0);
     EditorRun run;
     ASSERT_TRUE(start_flow_editor(run, folder.path));
     unsigned long alert = next_dialog(run);
     ASSERT_NE(alert, 0ul);
     std::string aside;
-    for (const std::string &n : folder_names(folder.path))
-      if (n.rfind("tarnby-ed-refused-recovery-", 0) == 0) aside = n;
+    for (const std::string &n : folder_names(store))
+      if (n.rfind("refused-", 0) == 0) aside = n;
     ASSERT_FALSE(aside.empty());
-    EXPECT_EQ(read_file(folder.path + "/" + aside), c.bytes);
-    EXPECT_TRUE(dialog_shows(alert, alert_showing("The recovery file '" + name +
-                                                  "' could not be read: " + c.why +
-                                                  ".\nIt was set aside as '" + aside + "'.")));
+    EXPECT_EQ(read_file(store + "/" + aside), c.bytes);
+    // Moved in, a file takes a fresh name of the store's, which the alert names.
+    if (!c.inWorkingFolder) {
+      EXPECT_TRUE(dialog_shows(alert, alert_showing("The recovery file '" + name +
+                                                    "' could not be read: " + c.why +
+                                                    ".\nIt lies in '" + store +
+                                                    "'.\nIt was set aside as '" + aside + "'.")));
+    }
     ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
     ASSERT_TRUE(new_map(run, "30", "17", false));
     ASSERT_TRUE(close_window(run.window));
     EXPECT_EQ(wait_for_exit(run), 0);
     EXPECT_TRUE(recovery_files(folder.path).empty());
+    EXPECT_EQ(folder_names(folder.path), std::set<std::string>{"Scenery.txt"});
   }
 }
 
 // The tests that run the editor as nobody.
 using CommandsRecoveryAsNobody = AsNobodyTest;
 
-// In a folder this user may not write to (as the installed demo folder), the file is
-// kept in the working folder's own folder under ~/.local/state, made for it, and the
-// next start there offers it: recovered, the map is the one painted.
+// Without XDG_STATE_HOME, and in a folder this user may not write to (as the installed
+// demo folder), the file is kept in the working folder's own folder under
+// ~/.local/state, made for it, and the next start there offers it: recovered, the map
+// is the one painted. The working folder gains nothing.
 TEST_F(CommandsRecoveryAsNobody, AFolderItMayNotWriteToKeepsItInTheStateFolder) {
   TestFolder folder, home;
   ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
   ASSERT_EQ(chown(home.path.c_str(), 65534, 65534), 0);
   const std::vector<std::string> environment = {"-u", "XDG_STATE_HOME", "HOME=" + home.path};
-  const std::string recovery = home.path + "/.local/state/tarnby-ed/recovery";
+  const std::string state = home.path + "/.local/state";
+  const std::string recovery = state + "/tarnby-ed/recovery";
   const std::vector<PaintedCell> paints = {{1, 1, '#'}, {4, 2, '#'}};
   {
     EditorRun run;
@@ -229,8 +247,8 @@ TEST_F(CommandsRecoveryAsNobody, AFolderItMayNotWriteToKeepsItInTheStateFolder) 
   ASSERT_EQ(stat(kept.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(recovery_files(kept).size(), 1u);
-  EXPECT_TRUE(recovery_files(folder.path).empty());
+  EXPECT_EQ(recovery_files(folder.path, state).size(), 1u);
+  EXPECT_EQ(folder_names(folder.path), std::set<std::string>{"Scenery.txt"});
 
   EditorRun run;
   ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path, environment));
@@ -243,16 +261,16 @@ TEST_F(CommandsRecoveryAsNobody, AFolderItMayNotWriteToKeepsItInTheStateFolder) 
                              "../" + home.path.substr(home.path.rfind('/') + 1) + "/out.txt"));
   EXPECT_TRUE(wait_for_file(out, map_text(30, 17, paints)));
   // The recovered level's own file took the old one's place there; a Save takes it away.
-  EXPECT_EQ(recovery_files(kept).size(), 1u);
+  EXPECT_EQ(recovery_files(folder.path, state).size(), 1u);
   ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
-  EXPECT_TRUE(wait_until([&] { return recovery_files(kept).empty(); }));
+  EXPECT_TRUE(wait_until([&] { return recovery_files(folder.path, state).empty(); }));
   ASSERT_TRUE(close_window(run.window));
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 
-// Where neither the working folder nor the state folder can hold the file, the first
-// change says so, once, and the editing goes on: a state folder this user may not write
-// to, and one where another user's folder, or a link, stands in the editor's place.
+// Where the state folder cannot hold the file, the first change says so, once, and the
+// editing goes on: a state folder this user may not write to, and one where another
+// user's folder, or a link, stands in the editor's place.
 TEST_F(CommandsRecoveryAsNobody, NoPlaceToKeepItIsSaidOnce) {
   static const struct {
     const char *what;
@@ -282,16 +300,14 @@ TEST_F(CommandsRecoveryAsNobody, NoPlaceToKeepItIsSaidOnce) {
     ASSERT_TRUE(start_flow_editor_as_nobody(run, folder.path, {"XDG_STATE_HOME=" + stateHome}));
     ASSERT_TRUE(new_map(run, "30", "17", false));
     ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
-    ASSERT_TRUE(close_alert_showing(
-        run, "Unsaved work cannot be kept for recovery in this folder "
-             "(Permission denied)\nnor in '" + stateHome +
-             "/tarnby-ed/recovery' (" + c.why +
-             ").\nUntil the editor starts again, only a Save keeps it."));
+    ASSERT_TRUE(close_alert_showing(run, "Unsaved work cannot be kept for recovery in '" +
+                                             stateHome + "/tarnby-ed/recovery' (" + c.why +
+                                             ").\nUntil that changes, only a Save keeps it."));
     ASSERT_TRUE(rest_pointer(run));
     ASSERT_TRUE(paint_cell(run, 2, 1, 2, "Setting tile 2,1 '#'\n"));
     // No second alert: the next dialog is the question of closing.
     ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
     EXPECT_EQ(wait_for_exit(run), 0);
-    EXPECT_TRUE(recovery_files(folder.path).empty());
+    EXPECT_EQ(folder_names(folder.path), std::set<std::string>{"Scenery.txt"});
   }
 }
