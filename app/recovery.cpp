@@ -87,13 +87,13 @@ void discard_recovery() { let_recovery_file_go(store, true); }
 // The answers in the toolkit's order: Escape gives the first, Enter the second.
 enum RecoveryAnswer { LATER = 0, RECOVER = 1, DISCARD = 2 };
 
-// The level's name and the file a Save of it would write now, links resolved.
-static std::string level_named(const RecoveryTexts &texts) {
-  if (texts.path.empty()) return "a level without a name";
+// The file a Save of the level would write now, links resolved: a line of its own.
+static std::string save_target_line(const RecoveryTexts &texts) {
+  if (texts.path.empty()) return "";
   std::string target;
   if (!find_save_target(texts.path.c_str(), &target))
-    return "'" + texts.path + "' (a Save cannot write it now: " + save_error_text(errno) + ")";
-  return "'" + texts.path + "', which a Save writes to '" + target + "'";
+    return std::string("\nA Save cannot write it now: ") + save_error_text(errno) + ".";
+  return "\nA Save writes it to '" + target + "'.";
 }
 
 static RecoveryAnswer ask_about(const HeldRecoveryFile &held) {
@@ -111,10 +111,13 @@ static RecoveryAnswer ask_about(const HeldRecoveryFile &held) {
   flush_console();
   return static_cast<RecoveryAnswer>(
       fl_choice("An editor that ended left unsaved work here: %s, %d x %d cells, "
-                "last changed %s.\nIt is kept as '%s' in '%s'.%s\n"
+                "last changed %s.%s\nIt is kept as '%s' in '%s'.%s\n"
                 "Recover it? Later keeps it for the next start.",
-                "Later", "Recover", "Discard", level_named(header.texts).c_str(), header.width,
-                header.height, when, held.name.c_str(), store.where.c_str(), notes.c_str()));
+                "Later", "Recover", "Discard",
+                header.texts.path.empty() ? "a level without a name"
+                                          : ("'" + header.texts.path + "'").c_str(),
+                header.width, header.height, when, save_target_line(header.texts).c_str(),
+                held.name.c_str(), store.where.c_str(), notes.c_str()));
 }
 
 // Whether the user still wants a level whose cells, read under this "Scenery.txt",

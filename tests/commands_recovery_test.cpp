@@ -311,3 +311,54 @@ TEST_F(CommandsRecoveryAsNobody, NoPlaceToKeepItIsSaidOnce) {
     EXPECT_EQ(folder_names(folder.path), std::set<std::string>{"Scenery.txt"});
   }
 }
+
+// The question names the file a Save of the recovered level writes, its path's links
+// resolved; where the path now leads to another file than the one recorded, the first
+// Save asks before it writes, and Cancel leaves that file alone.
+TEST(CommandsRecovery, TheFirstSaveAsksWhereThePathNowLeadsElsewhere) {
+  TestFolder folder;
+  const std::string level = folder.path + "/level.txt", elsewhere = folder.path + "/elsewhere.txt";
+  {
+    EditorRun run;
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
+    ASSERT_TRUE(new_map(run, "30", "17", false));
+    ASSERT_TRUE(paint_cell(run, 1, 1, 2, "Setting tile 1,1 '#'\n"));
+    ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+    ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
+    ASSERT_TRUE(wait_for_file(level, map_text(30, 17, {{1, 1, '#'}})));
+    ASSERT_TRUE(paint_cell(run, 2, 1, 2, "Setting tile 2,1 '#'\n"));
+    ASSERT_TRUE(wait_until([&] { return recovery_files(folder.path).size() == 1; }));
+    ASSERT_EQ(kill(run.pid, SIGKILL), 0);
+    EXPECT_EQ(wait_for_exit(run), 128 + SIGKILL);
+  }
+  // The level's name is now a link to another file.
+  write_file(elsewhere, "other\n");
+  ASSERT_EQ(unlink(level.c_str()), 0);
+  ASSERT_EQ(symlink("elsewhere.txt", level.c_str()), 0);
+  const std::string kept = recovery_files(folder.path)[0], keptIn = store_folder(folder.path);
+  struct stat st;
+  ASSERT_EQ(stat((keptIn + "/" + kept).c_str(), &st), 0);
+  char when[64];
+  strftime(when, sizeof when, "%Y-%m-%d %H:%M", localtime(&st.st_mtime));
+  const ShownDialog asked = question_showing(
+      "An editor that ended left unsaved work here: '" + level + "', 30 x 17 cells, last changed " +
+          when + ".\nA Save writes it to '" + elsewhere + "'.\nIt is kept as '" + kept + "' in '" +
+          keptIn + "'.\nRecover it? Later keeps it for the next start.",
+      "Later", "Recover", "Discard");
+  const ShownDialog saving = question_showing(
+      "The recovered level was kept for '" + level + "';\na Save now writes '" + elsewhere +
+          "'.\nOverwriting it may replace another file.",
+      "Cancel", "Save As...", "Overwrite");
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run, folder.path));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && dialog_shows(question, asked.pixels));
+  ASSERT_TRUE(click_answer(question, asked, "Recover"));
+  ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+s"));
+  question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && dialog_shows(question, saving.pixels));
+  ASSERT_TRUE(press_keys(question, "Escape") && wait_for_window_gone(question));
+  EXPECT_EQ(read_file(elsewhere), "other\n");
+  ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
