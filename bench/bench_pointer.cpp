@@ -15,7 +15,8 @@
 #include "app/app.h"
 #include "bench/fixture.h"
 #include "level/level.h"
-#include "level/recovery_file.h"
+#include "files/folder.h"
+#include "level/recovery_store.h"
 #include "views/views.h"
 
 static int viewRootX, viewRootY;    // the editor view's top-left pixel on the screen
@@ -95,18 +96,16 @@ const Work pointerPaintRecovery128 = {"pointer_paint_event_recovery/128x128",
                                       use_pointer_with_recovery<128, 128, true, true>,
                                       motion_step};
 
-// The size of this editor's recovery file in the working folder; -1 when there is none.
+// The size of this editor's recovery file in the store; -1 when there is none.
 static long long recovery_file_size() {
+  RecoveryStore store;
   long long size = -1;
-  if (DIR *dir = opendir(".")) {
-    while (dirent *entry = readdir(dir)) {
-      struct stat st;
-      if (strncmp(entry->d_name, RECOVERY_FILE_PREFIX, strlen(RECOVERY_FILE_PREFIX)) == 0 &&
-          stat(entry->d_name, &st) == 0)
-        size = st.st_size;
-    }
-    closedir(dir);
+  if (!open_recovery_store(store, false)) return size;
+  for (const std::string &name : names_with_prefix(store.folder, RECOVERY_FILE_PREFIX)) {
+    struct stat st;
+    if (fstatat(store.folder, name.c_str(), &st, 0) == 0) size = st.st_size;
   }
+  close_recovery_store(store);
   return size;
 }
 

@@ -26,7 +26,7 @@
 #include "level/recovery_file.h"
 
 // The names of a snapshot not yet placed, which a kill may leave; a start removes them.
-const char RECOVERY_SNAPSHOT_PREFIX[] = ".tarnby-ed-snapshot-";
+const char RECOVERY_SNAPSHOT_PREFIX[] = ".tarnby-ed-recovery.snapshot-";
 // A journal this long, or the snapshot's size, is compacted.
 const size_t RECOVERY_JOURNAL_SLACK = 1 << 20;
 // The longest recovery file read.

@@ -276,6 +276,7 @@ TEST_F(LoadScenery, HostileLinesChangeOnlyWhatTheySay) {
     memcpy(&hostile, &tileCatalogue, sizeof hostile);
     load(c.tame);
     if (c.adjust) c.adjust(tileCatalogue);
+    hostile.fingerprint = tileCatalogue.fingerprint;  // of other bytes, as it must be
     EXPECT_EQ(memcmp(&hostile, &tileCatalogue, sizeof hostile), 0) << c.description;
   }
 }

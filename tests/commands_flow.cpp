@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,17 @@ bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder,
       !copy_with_mode(std::string(getenv("TARNBY_BUILD_DIR")) + "/app/tarnby-ed", editor, 0755) ||
       !sanitizer_options_in(place, args))
     return false;
+  // A state folder of nobody's own for its recovery files, unless the caller names one.
+  bool stateNamed = false;
+  for (const std::string &setting : environment)
+    stateNamed = stateNamed || setting.find("XDG_STATE_HOME") != std::string::npos;
+  if (!stateNamed) {
+    const std::string state = place + "/state";
+    if ((mkdir(state.c_str(), 0700) != 0 && errno != EEXIST) ||
+        chown(state.c_str(), 65534, 65534) != 0)
+      return false;
+    args.push_back("XDG_STATE_HOME=" + state);
+  }
   args.insert(args.end(),
               {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", editor});
   return write_text_file(folder, "Scenery.txt", FLOW_SCENERY) &&

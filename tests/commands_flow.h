@@ -35,6 +35,8 @@ bool start_flow_editor(EditorRun &run, const std::string &folder = "");
 // `environment` is handed to env(1) first: "NAME=value" sets, "-u" "NAME" takes away.
 // Nobody runs a copy of the editor, and reads copies of the sanitizers' suppressions
 // files, in the run's scratch folder: the clone may lie where only root may enter.
+// Unless `environment` names XDG_STATE_HOME, the editor keeps its recovery files in a
+// state folder of nobody's own there too.
 bool start_flow_editor_as_nobody(EditorRun &run, const std::string &folder,
                                  const std::vector<std::string> &environment = {});
 // The fixture of a test that starts the editor as nobody: skipped, saying why, unless
