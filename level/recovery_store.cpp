@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "files/folder.h"
 #include "files/regular_file.h"
@@ -225,12 +226,16 @@ void close_recovery_store(RecoveryStore &store) {
 
 void note_recovery_cells(RecoveryStore &store, const CellArea &cells) {
   if (store.ownFd < 0 || store.snapshotDue) return;
-  if (recovery_cells_size(cells) > RECOVERY_JOURNAL_SLACK) {
-    store.snapshotDue = true;
-    store.pending.clear();
-    return;
+  try {
+    if (recovery_cells_size(cells) <= RECOVERY_JOURNAL_SLACK) {
+      append_recovery_cells(cells, &store.pending);
+      return;
+    }
+  } catch (const std::bad_alloc &) {
   }
-  append_recovery_cells(cells, &store.pending);
+  // Too many cells for a record, or no memory for it: the next keep writes a snapshot.
+  store.snapshotDue = true;
+  store.pending.clear();
 }
 
 void note_recovery_map_replaced(RecoveryStore &store) {
@@ -244,9 +249,15 @@ bool keep_recovery_file(RecoveryStore &store, const char *path, const char *comm
   const size_t journal = store.wholeBytes - store.snapshotBytes;
   const bool compact = store.ownFd < 0 || store.snapshotDue ||
                        journal > std::max(store.snapshotBytes, RECOVERY_JOURNAL_SLACK);
-  if (compact ? write_snapshot(store, path, comments, file)
-              : append_journal(store, path, comments, file))
-    return true;
+  try {
+    if (compact ? write_snapshot(store, path, comments, file)
+                : append_journal(store, path, comments, file))
+      return true;
+  } catch (const std::bad_alloc &) {
+    // A snapshot's bytes are made in memory first; without room for them the file
+    // stays as it was.
+    errno = ENOMEM;
+  }
   // What the failed write held is in no file: only a snapshot brings the file up again.
   int cause = errno;
   store.snapshotDue = true;

@@ -69,8 +69,9 @@ void note_recovery_cells(RecoveryStore &store, const CellArea &cells);
 void note_recovery_map_replaced(RecoveryStore &store);
 // Brings the own file up to levelMap and the texts (`path`'s target resolved when it
 // changed): a snapshot when it has none, one was due or the journal outgrew it, else the
-// journal records. False with errno set when the disk took less than all of it: the
-// file holds its last whole state, and the next keep writes a snapshot.
+// journal records. False with errno set when the disk took less than all of it, or
+// there was no memory for the snapshot's bytes (ENOMEM): the file holds its last whole
+// state, and the next keep writes a snapshot.
 bool keep_recovery_file(RecoveryStore &store, const char *path, const char *comments,
                         const LevelFileFacts &file);
 // Puts what was written on the disk.

@@ -177,6 +177,49 @@ TEST_F(StoreTest, ASnapshotOfManyRunsIsKeptWhole) {
   EXPECT_TRUE(read_back(own_path()).cells == map_cells());
 }
 
+// A paint whose undo record cannot be had (the history forgets itself, the paint goes
+// on) and the undo after it: the file holds each step whole, as the map is.
+TEST_F(StoreTest, AStepWithoutMemoryForItsHistoryIsKeptWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+  ASSERT_TRUE(open_recovery_store(store, true));
+  set_catalogue({{"Sky", '.', 29, 9, 1, 1}, {"Ground", '#', 0, 0, 1, 1},
+                 {"Huge", 'H', 0, 1, 4000, 4000}});
+  ASSERT_TRUE(create_level(4000, 4000));
+  clear_history();
+  paint_tile(1, 1, 1);
+  ASSERT_TRUE(keep());
+  pid_t child = fork();
+  if (child == 0) {
+    // Room for the map's snapshot, not for the 128 MB the huge tile's undo needs.
+    rlimit now;
+    getrlimit(RLIMIT_AS, &now);
+    long pages = 0;
+    if (FILE *statm = fopen("/proc/self/statm", "r")) {
+      if (fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      fclose(statm);
+    }
+    const rlim_t used = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE);
+    rlimit cap = {used + (64 << 20), now.rlim_max};
+    setrlimit(RLIMIT_AS, &cap);
+    paint_tile(0, 0, 2);
+    const bool painted = undoStack.empty() && levelMap.entryGrid[4000 * 3999 + 3999] == 2;
+    // The snapshot of 16 million runs may not fit either: then the file stays as it was.
+    const bool kept = keep();
+    undo_edits();
+    const bool keptAgain = keep();
+    _exit(!painted || kept != keptAgain ? 1 : kept ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << "status " << status;
+  // The paint happened whole or not at all in the file, and the undo, with no history,
+  // changed nothing.
+  if (WEXITSTATUS(status) == 0) place_tile(0, 0, 2);
+  EXPECT_TRUE(read_back(own_path()).cells == map_cells());
+}
+
 // What stands at a recovery name, and where: in the store, or in the working folder as
 // the previous version left its files.
 enum Place { IN_STORE, IN_WORKING_FOLDER };
