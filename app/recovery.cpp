@@ -206,7 +206,8 @@ void stop_recovery() {
   let_recovery_file_go(store, true);
   Fl::remove_check(keep_recovery_current);
   Fl::remove_timeout(sync_recovery);
-  shell.syncDue = false;
+  Fl::remove_timeout(retry_recovery);
+  shell.syncDue = shell.failing = false;
   shell.keeping = false;
   stop_listening_to_map(shell.listening);
   shell.listening = -1;

@@ -79,7 +79,7 @@ const int REPETITIONS = 41;           // a side's turns in one run
 const double REPETITION_SECONDS = 0.01;
 const int BYTES_STEPS = 1000;
 const double BYTES_PER_PAINT_LIMIT = 2048;
-const double RECOVERY_BYTES_PER_PAINT_LIMIT = 64;  // one record of one cell is 36
+const double RECOVERY_BYTES_PER_PAINT_LIMIT = 64;  // one record of one cell is 37
 
 // The console's own output stream, kept apart from standard output, which carries the
 // editor's console lines into a file.
