@@ -295,9 +295,13 @@ void adopt_old_recovery_files(RecoveryStore &store, int working) {
     if (fd < 0) continue;
     std::string moved;
     if (store.folder >= 0 || open_recovery_store(store, true)) {
-      if (!rename_under_fresh_name(working, name.c_str(), store.folder, RECOVERY_FILE_PREFIX,
-                                   &moved) &&
-          errno == EXDEV) {
+      if (rename_under_fresh_name(working, name.c_str(), store.folder, RECOVERY_FILE_PREFIX,
+                                  &moved)) {
+        // Another user of the folder may have put another file at the name after it was
+        // looked at: that one goes back, and is never offered.
+        if (!name_leads_to(store.folder, moved, fd))
+          renameat2(store.folder, moved.c_str(), working, name.c_str(), RENAME_NOREPLACE);
+      } else if (errno == EXDEV) {
         // Another file system: a copy of the store's own, then the old name goes.
         std::string bytes;
         int copy = -1;
