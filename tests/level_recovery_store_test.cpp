@@ -24,10 +24,6 @@ namespace {
 
 const uid_t VICTIM = 65534, OTHER = 65533;  // the designer, and another user
 
-RecoveryStore *hooked;          // the store the level layer's cell hook feeds
-
-void hook_cells(const CellArea &cells) { note_recovery_cells(*hooked, cells); }
-
 // The header and cells of the file at `path`, built as a Recover builds it.
 struct ReadBack {
   bool read = false;
@@ -59,24 +55,25 @@ off_t size_of(const std::string &path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-// A working folder and a state folder of the test's own, the store opened on them; the
-// level layer's cell hook feeds it.
+// A working folder and a state folder of the test's own, the store opened on them; it
+// hears the map's changes as the editor's does.
 struct StoreTest : testing::Test {
   TestFolder state, work;
   char before[PATH_MAX];
   RecoveryStore store;
   LevelFileFacts facts = {};
+  int listening = -1;
 
   void SetUp() override {
     ASSERT_TRUE(getcwd(before, sizeof before));
     setenv("XDG_STATE_HOME", state.path.c_str(), 1);
     ASSERT_EQ(chdir(work.path.c_str()), 0);
     set_catalogue({{"Sky", '.', 29, 9, 1, 1}, {"Ground", '#', 0, 0, 1, 1}, {"Coin", 'o', 1, 0, 1, 1}});
-    hooked = &store;
-    cellsChanged = hook_cells;
+    listening = listen_to_map({[this](const CellArea &cells) { note_recovery_cells(store, cells); },
+                               [this] { note_recovery_map_replaced(store); }});
   }
   void TearDown() override {
-    cellsChanged = nullptr;
+    stop_listening_to_map(listening);
     close_recovery_store(store);
     EXPECT_EQ(chdir(before), 0);
     unsetenv("XDG_STATE_HOME");
