@@ -88,6 +88,50 @@ TEST_F(OpenLevel, NewAndOpenReplaceTheLevelOrLeaveItWhole) {
   EXPECT_EQ(levelMap.entryGrid[2 * SCREEN_COLUMNS + 2], 1) << "the file's cells";
 }
 
+// A recovered level handed over: its grids taken as built, its texts as kept, unsaved,
+// the listeners told once; the file its recovery file recorded stays the one its first
+// Save compares until the level is written or replaced.
+TEST_F(OpenLevel, ARecoveredLevelIsAdoptedUntilItIsWrittenOrReplaced) {
+  static const struct {
+    const char *what;
+    void (*then)(const std::string &folder);
+    bool stillCompared;
+  } cases[] = {
+      {"nothing yet", [](const std::string &) {}, true},
+      {"Save As", [](const std::string &f) {
+         name_level_file((f + "/out.txt").c_str());
+         ASSERT_TRUE(write_level_file());
+       }, false},
+      {"New", [](const std::string &) { ASSERT_TRUE(start_new_level(4, 4)); }, false},
+      {"Open", [](const std::string &f) { ASSERT_TRUE(open_level_file((f + "/level.txt").c_str())); },
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    level_before();
+    LevelMap map = {};
+    ASSERT_TRUE(create_map(map, 5, 6));
+    map.entryGrid[7] = 1;
+    map.viewRow = 2;
+    int *grid = map.entryGrid;
+    adopt_recovered_level(map, {"kept.txt", "windy", {}, "/levels/kept.txt"});
+    EXPECT_EQ(levelMap.entryGrid, grid);
+    EXPECT_EQ(map.entryGrid, nullptr);
+    EXPECT_EQ(levelMap.viewRow, 2);
+    EXPECT_EQ(std::string(levelPath), "kept.txt");
+    EXPECT_EQ(std::string(levelComments), "windy");
+    EXPECT_EQ(changeCount, 1);
+    EXPECT_TRUE(undoStack.empty());
+    EXPECT_EQ(replacedTold, 1);
+    c.then(scratch.path);
+    const std::string *target = recovered_level_target();
+    EXPECT_EQ(target != nullptr, c.stillCompared);
+    if (target) {
+      EXPECT_EQ(*target, "/levels/kept.txt");
+    }
+  }
+}
+
 // The heap's bytes in use: the small blocks and the mapped ones, where large grids go.
 // The sanitizer build's allocator is its own, which the C library does not count.
 size_t heap_in_use() {
