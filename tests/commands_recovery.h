@@ -3,8 +3,11 @@
 #ifndef TARNBY_TESTS_COMMANDS_RECOVERY_H
 #define TARNBY_TESTS_COMMANDS_RECOVERY_H
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,23 @@ inline std::vector<std::string> recovery_files(const std::string &folder,
   for (const std::string &name : folder_names(store_folder(folder, state)))
     if (name.rfind(RECOVERY_FILE_PREFIX, 0) == 0) names.push_back(name);
   return names;
+}
+
+// The question a start asks about the recovery file `name` kept for `folder`: the level
+// as `level` names it, `saveLine` the line that tells where a Save writes it ("" for a
+// level without a name).
+inline ShownDialog recovery_question(const std::string &folder, const std::string &name,
+                                     const std::string &level, const std::string &saveLine) {
+  const std::string keptIn = store_folder(folder);
+  struct stat st = {};
+  stat((keptIn + "/" + name).c_str(), &st);
+  char when[64];
+  strftime(when, sizeof when, "%Y-%m-%d %H:%M", localtime(&st.st_mtime));
+  return question_showing("An editor that ended left unsaved work here: " + level +
+                              ", 30 x 17 cells, last changed " + when + "." + saveLine +
+                              "\nIt is kept as '" + name + "' in '" + keptIn +
+                              "'.\nRecover it? Later keeps it for the next start.",
+                          "Later", "Recover", "Discard");
 }
 
 #endif

@@ -144,17 +144,8 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
 
   // The kept file at the next start: the question names what it holds and where it
   // lies; Discard.
-  struct stat st;
-  const std::string keptIn = store_folder(folder.path);
-  ASSERT_EQ(stat((keptIn + "/" + kept).c_str(), &st), 0);
-  char when[64];
-  strftime(when, sizeof when, "%Y-%m-%d %H:%M", localtime(&st.st_mtime));
-  const ShownDialog shown = question_showing(
-      std::string("An editor that ended left unsaved work here: a level without a name, "
-                  "30 x 17 cells, last changed ") +
-          when + ".\nIt is kept as '" + kept + "' in '" + keptIn +
-          "'.\nRecover it? Later keeps it for the next start.",
-      "Later", "Recover", "Discard");
+  const ShownDialog shown =
+      recovery_question(folder.path, kept, "a level without a name", "");
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run, folder.path));
   unsigned long question = next_dialog(run);
@@ -335,16 +326,9 @@ TEST(CommandsRecovery, TheFirstSaveAsksWhereThePathNowLeadsElsewhere) {
   write_file(elsewhere, "other\n");
   ASSERT_EQ(unlink(level.c_str()), 0);
   ASSERT_EQ(symlink("elsewhere.txt", level.c_str()), 0);
-  const std::string kept = recovery_files(folder.path)[0], keptIn = store_folder(folder.path);
-  struct stat st;
-  ASSERT_EQ(stat((keptIn + "/" + kept).c_str(), &st), 0);
-  char when[64];
-  strftime(when, sizeof when, "%Y-%m-%d %H:%M", localtime(&st.st_mtime));
-  const ShownDialog asked = question_showing(
-      "An editor that ended left unsaved work here: '" + level + "', 30 x 17 cells, last changed " +
-          when + ".\nA Save writes it to '" + elsewhere + "'.\nIt is kept as '" + kept + "' in '" +
-          keptIn + "'.\nRecover it? Later keeps it for the next start.",
-      "Later", "Recover", "Discard");
+  const ShownDialog asked = recovery_question(folder.path, recovery_files(folder.path)[0],
+                                              "'" + level + "'",
+                                              "\nA Save writes it to '" + elsewhere + "'.");
   const ShownDialog saving = question_showing(
       "The recovered level was kept for '" + level + "';\na Save now writes '" + elsewhere +
           "'.\nOverwriting it may replace another file.",

@@ -8,6 +8,7 @@
 
 #include "level/recovery_file.h"
 #include "level_test_support.h"
+#include "tests/recovery_records.h"
 
 namespace {
 
@@ -163,22 +164,6 @@ TEST(RecoveryFile, RefusesDamagedAndHostileFiles) {
   std::vector<Step> steps = session();
   const std::string snapshot = steps[0].bytes, whole = steps.back().bytes;
   // A record of `kind` with `payload`, its checksum right.
-  auto record = [](uint32_t kind, const std::string &payload) {
-    std::string r;
-    for (uint32_t v : {kind, static_cast<uint32_t>(payload.size())})
-      for (int i = 0; i < 4; i++) r += static_cast<char>(v >> (8 * i));
-    r += payload;
-    uint32_t h = 2166136261u;
-    for (unsigned char c : r) h = (h ^ c) * 16777619u;
-    for (int i = 0; i < 4; i++) r += static_cast<char>(h >> (8 * i));
-    return r;
-  };
-  auto ints = [](std::initializer_list<int32_t> values) {
-    std::string s;
-    for (int32_t v : values)
-      for (int i = 0; i < 4; i++) s += static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-    return s;
-  };
   const std::string magic(RECOVERY_MAGIC, RECOVERY_MAGIC_SIZE);
   std::string flippedInSnapshot = whole;
   flippedInSnapshot[RECOVERY_MAGIC_SIZE + 9] ^= 1;
@@ -190,27 +175,27 @@ TEST(RecoveryFile, RefusesDamagedAndHostileFiles) {
       {"empty", ""},
       {"another file", "#..#\n"},
       {"a byte of the snapshot flipped", flippedInSnapshot},
-      {"a map of more cells than allowed", magic + record(1, ints({2000, 1000})), 1 << 20},
-      {"a negative size", magic + record(1, ints({-1, 4}))},
-      {"two map sizes", snapshot + record(1, ints({6, 4}))},
-      {"cells before the map size", magic + record(3, ints({0, 0, 1, 1, 5, 5}) + "a")},
-      {"cells outside the map", snapshot + record(3, ints({5, 3, 2, 1, 1, 1}) + "a" + ints({1, 1}) + "a")},
-      {"cells at a negative place", snapshot + record(3, ints({-1, 0, 1, 1, 1, 1}) + "a")},
-      {"a cell count that is not the payload's", snapshot + record(3, ints({0, 0, 2, 2, 1, 1}) + "a")},
-      {"an entry no map holds", snapshot + record(3, ints({0, 0, 1, 1, 7, 256}) + "a")},
-      {"an entry below sky", snapshot + record(3, ints({0, 0, 1, 1, 7, -2}) + "a")},
-      {"runs past the map", snapshot + record(2, ints({1, 0, 0}) + "a")},
-      {"no fingerprint", magic + record(1, ints({1, 1})) + record(2, ints({1, 0, 0}) + "a")},
-      {"a second fingerprint", snapshot + record(6, ints({1, 2}))},
+      {"a map of more cells than allowed", magic + recovery_record(1, le32({2000, 1000})), 1 << 20},
+      {"a negative size", magic + recovery_record(1, le32({-1, 4}))},
+      {"two map sizes", snapshot + recovery_record(1, le32({6, 4}))},
+      {"cells before the map size", magic + recovery_record(3, le32({0, 0, 1, 1, 5, 5}) + "a")},
+      {"cells outside the map", snapshot + recovery_record(3, le32({5, 3, 2, 1, 1, 1}) + "a" + le32({1, 1}) + "a")},
+      {"cells at a negative place", snapshot + recovery_record(3, le32({-1, 0, 1, 1, 1, 1}) + "a")},
+      {"a cell count that is not the payload's", snapshot + recovery_record(3, le32({0, 0, 2, 2, 1, 1}) + "a")},
+      {"an entry no map holds", snapshot + recovery_record(3, le32({0, 0, 1, 1, 7, 256}) + "a")},
+      {"an entry below sky", snapshot + recovery_record(3, le32({0, 0, 1, 1, 7, -2}) + "a")},
+      {"runs past the map", snapshot + recovery_record(2, le32({1, 0, 0}) + "a")},
+      {"no fingerprint", magic + recovery_record(1, le32({1, 1})) + recovery_record(2, le32({1, 0, 0}) + "a")},
+      {"a second fingerprint", snapshot + recovery_record(6, le32({1, 2}))},
       // A few bytes that claim a 16384 x 16384 map: one run covers one cell of it.
       {"a map its runs do not cover",
-       magic + record(1, ints({16384, 16384})) + record(6, ints({1, 2})) + record(4, ints({0, 0})) +
-           record(5, std::string(72, '\0')) + record(2, ints({1, 317, 0}) + "."),
+       magic + recovery_record(1, le32({16384, 16384})) + recovery_record(6, le32({1, 2})) + recovery_record(4, le32({0, 0})) +
+           recovery_record(5, std::string(72, '\0')) + recovery_record(2, le32({1, 317, 0}) + "."),
        },
-      {"a map larger than New may make", magic + record(1, ints({65536, 65536}))},
-      {"a view outside the map", snapshot + record(4, ints({5, 0}))},
-      {"a path too long", snapshot + record(5, ints({300}) + std::string(300, 'a'))},
-      {"a kind no writer makes", snapshot + record(9, "")},
+      {"a map larger than New may make", magic + recovery_record(1, le32({65536, 65536}))},
+      {"a view outside the map", snapshot + recovery_record(4, le32({5, 0}))},
+      {"a path too long", snapshot + recovery_record(5, le32({300}) + std::string(300, 'a'))},
+      {"a kind no writer makes", snapshot + recovery_record(9, "")},
   };
   for (const auto &c : cases) {
     RecoveredLevel level;
@@ -264,21 +249,11 @@ TEST(RecoveryFile, ASnapshotOfManyRunsReadsBack) {
 // those of their entries under the catalogue now.
 TEST(RecoveryFile, ReadsTheEarlierVersionsFiles) {
   set_catalogue({{"Sky", '.', 29, 9, 1, 1}, {"A", 'a', 0, 0, 1, 1}});
-  auto record = [](uint32_t kind, std::initializer_list<uint32_t> values, size_t zeros = 0) {
-    std::string r;
-    for (uint32_t v : {kind, static_cast<uint32_t>(4 * values.size() + zeros)})
-      for (int i = 0; i < 4; i++) r += static_cast<char>(v >> (8 * i));
-    for (uint32_t v : values)
-      for (int i = 0; i < 4; i++) r += static_cast<char>(v >> (8 * i));
-    r += std::string(zeros, '\0');
-    uint32_t h = 2166136261u;
-    for (unsigned char c : r) h = (h ^ c) * 16777619u;
-    for (int i = 0; i < 4; i++) r += static_cast<char>(h >> (8 * i));
-    return r;
-  };
   const std::string bytes = std::string(RECOVERY_MAGIC_ENTRIES_ONLY, RECOVERY_MAGIC_SIZE) +
-                            record(1, {3, 1}) + record(4, {0, 1}) + record(5, {}, 68) +
-                            record(2, {2, 33, 1, 1, 317, 0}) + record(3, {2, 0, 1, 1, 44, 1});
+                            recovery_record(1, le32({3, 1})) + recovery_record(4, le32({0, 1})) +
+                            recovery_record(5, std::string(68, '\0')) +
+                            recovery_record(2, le32({2, 33, 1, 1, 317, 0})) +
+                            recovery_record(3, le32({2, 0, 1, 1, 44, 1}));
   RecoveredLevel level;
   std::string why;
   ASSERT_TRUE(read_bytes(bytes, &level, &why)) << why;

@@ -19,6 +19,7 @@
 
 #include "level/recovery_store.h"
 #include "level_test_support.h"
+#include "tests/recovery_records.h"
 
 namespace {
 
@@ -465,22 +466,6 @@ TEST_F(StoreTest, AHugeClaimCostsNothingUntilRecover) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
 #endif
   ASSERT_TRUE(open_recovery_store(store, true));
-  auto record = [](uint32_t kind, const std::string &payload) {
-    std::string r;
-    for (uint32_t v : {kind, static_cast<uint32_t>(payload.size())})
-      for (int i = 0; i < 4; i++) r += static_cast<char>(v >> (8 * i));
-    r += payload;
-    uint32_t h = 2166136261u;
-    for (unsigned char c : r) h = (h ^ c) * 16777619u;
-    for (int i = 0; i < 4; i++) r += static_cast<char>(h >> (8 * i));
-    return r;
-  };
-  auto ints = [](std::initializer_list<uint32_t> values) {
-    std::string s;
-    for (uint32_t v : values)
-      for (int i = 0; i < 4; i++) s += static_cast<char>(v >> (8 * i));
-    return s;
-  };
   static const struct {
     const char *what;
     uint32_t runCells;
@@ -492,9 +477,9 @@ TEST_F(StoreTest, AHugeClaimCostsNothingUntilRecover) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bytes = std::string(RECOVERY_MAGIC, RECOVERY_MAGIC_SIZE) +
-                              record(1, ints({16384, 16384})) + record(6, ints({0, 0})) +
-                              record(4, ints({0, 0})) + record(5, std::string(72, '\0')) +
-                              record(2, ints({c.runCells, 317, 0}) + ".");
+                              recovery_record(1, le32({16384, 16384})) + recovery_record(6, le32({0, 0})) +
+                              recovery_record(4, le32({0, 0})) + recovery_record(5, std::string(72, '\0')) +
+                              recovery_record(2, le32({c.runCells, 317, 0}) + ".");
     const std::string name = std::string(RECOVERY_FILE_PREFIX) + "claim";
     write_file(store.where + "/" + name, bytes);
     ASSERT_EQ(chmod((store.where + "/" + name).c_str(), 0600), 0);
