@@ -65,9 +65,13 @@ static void keep_recovery_current(void *) {
     return;
   }
   if (shell.failing) return;
+  const int fileBefore = store.ownFd;
+  const size_t bytesBefore = store.wholeBytes;
   if ((store.folder >= 0 || open_recovery_store(store, true)) &&
       keep_recovery_file(store, levelPath, levelComments, levelFile)) {
-    if (!shell.syncDue) {
+    // A snapshot was synced as it was written; journal records wait for the timer.
+    const bool appended = store.ownFd == fileBefore && store.wholeBytes != bytesBefore;
+    if (appended && !shell.syncDue) {
       shell.syncDue = true;
       Fl::add_timeout(SYNC_SECONDS, sync_recovery);
     }
