@@ -132,6 +132,19 @@ void discard_recovery();
 // it again. What the bench compares a paint with recovery against.
 void stop_recovery();
 
+// ---- Files named in dialogs (app/dialog_text.cpp) ----
+
+// The widest a dialog's line may be, in pixels of the toolkit's message font: the
+// dialog is then no wider than the main window or the screen, whichever is smaller.
+double dialog_text_room();
+// The lines a dialog names `path` with: `before`, the file name in quotes and `after`,
+// then "in " and its folder on a line of its own, each shortened in the middle with
+// "..." to fit dialog_text_room (app/path_text.h).
+std::string path_lines(const std::string &before, const char *path, const std::string &after);
+// The file name of `path` in quotes, shortened to fit `room` pixels, for a line that
+// names more than one file.
+std::string quoted_name(const char *path, double room);
+
 // Each builds a new window, not yet shown.
 Fl_Double_Window *make_quick_start_window();
 Fl_Double_Window *make_about_window();
