@@ -216,7 +216,7 @@ void parse_scenery(FILE *in, const SceneryObserver *observer) {
 void load_scenery() {
   if (tileCatalogue.lastEntry > 0) return;
   // A FIFO, a device or a folder of that name is no settings file, and is not waited for.
-  FILE *in = open_regular_file("Scenery.txt");
+  FILE *in = open_regular_file(SCENERY_FILE);
   printf("Loading in engine settings....\n");
   if (!in) {
     printf("No scenery.txt config file.  That's no fun\n");

@@ -54,6 +54,9 @@ struct TileCatalogue {
 
 extern TileCatalogue tileCatalogue;
 
+// The catalogue's file, in the working folder.
+const char SCENERY_FILE[] = "Scenery.txt";
+
 // Fills `tileCatalogue` from "Scenery.txt" in the working directory, printing its
 // progress lines and the parser's messages (print_scenery_message). Does nothing when
 // lastEntry is already above 0.

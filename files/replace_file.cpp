@@ -269,6 +269,17 @@ int create_private_file(int folder, const std::string &name, std::string *made) 
   return fd;
 }
 
+bool stat_replaced_file(const char *path, struct stat *st) {
+  Target target;
+  if (!find_target(path, &target)) return false;
+  if (target.exists) {
+    *st = target.old;
+  } else {
+    *st = {};
+  }
+  return true;
+}
+
 bool replace_file(const char *path, const std::function<bool(int fd)> &write_content) {
   Target target;
   if (!find_target(path, &target)) return false;

@@ -6,6 +6,8 @@
 #ifndef TARNBY_REPLACE_FILE_H
 #define TARNBY_REPLACE_FILE_H
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -34,6 +36,12 @@ bool write_all(int fd, const void *bytes, size_t count);
 // (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing another user planted can be handed out. The
 // name chosen goes to `made`. Returns the descriptor, or -1 with errno set.
 int create_private_file(int folder, const std::string &name, std::string *made);
+
+// The file that replace_file(path) would replace, found as it finds it, its links
+// followed only where it follows them: true with `st` that file's status, or with
+// st_mode 0 when no file has the name yet. False with errno as replace_file fails before
+// it writes anything (EISDIR, ENODEV and LINK_NOT_FOLLOWED among them).
+bool stat_replaced_file(const char *path, struct stat *st);
 
 // Replaces the file that `path` names with the bytes `write_content` writes to the open
 // file descriptor it is handed (it returns false, errno set, when it could not). A path

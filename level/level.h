@@ -140,10 +140,17 @@ struct LevelFileFacts {
 // inode, size and modification time to the nanosecond. The extent is not compared.
 bool same_level_file(const LevelFileFacts &a, const LevelFileFacts &b);
 
-// The facts of the file `path` leads to now (links followed), its extent left 0;
+// The facts of the file `path` leads to now, its extent left 0: the file a save would
+// replace, its links followed only where the save follows them (stat_replaced_file).
 // `exists` false when no regular file is there (a save refuses a folder or a device
-// itself). False with errno set when it cannot be told.
+// itself). False with errno set when it cannot be told, or the save would refuse the
+// path for a link it does not follow.
 bool stat_level_file(const char *path, LevelFileFacts *facts);
+
+// stat_level_file's facts with the whole extent of the file, read without touching the
+// map; the extent stays 0 when the file is there but cannot be read. False with errno
+// set, as stat_level_file, when nothing can be told.
+bool measure_level_file(const char *path, LevelFileFacts *facts);
 
 // Replaces the map by the 30 x 17 level read from `path`; `read`, when given, gets the
 // facts of the file read, its whole extent counted (lines past the 17th and characters

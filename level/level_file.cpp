@@ -135,14 +135,14 @@ void read_level_characters(LevelMap &map) {
 }
 
 // Reads the next line of `in` into row r: its first SCREEN_COLUMNS characters are
-// cells, the rest is passed over unstored up to the line end (LF, or CR LF; a CR just
-// before the end of the file ends the line too), so a line of any length costs no
-// memory. Zero bytes are cells. A row past SCREEN_ROWS is only passed over. Returns the
+// cells when `store`, the rest is passed over unstored up to the line end (LF, or CR LF;
+// a CR just before the end of the file ends the line too), so a line of any length costs
+// no memory. Zero bytes are cells. A row past SCREEN_ROWS is only passed over. Returns the
 // line's characters, or -1 at the end of the file, before any character.
-static long long read_row(FILE *in, long long r) {
+static long long read_row(FILE *in, long long r, bool store) {
   int c = getc(in);
   if (c == EOF) return -1;
-  const int stored = r < SCREEN_ROWS ? SCREEN_COLUMNS : 0;
+  const int stored = store && r < SCREEN_ROWS ? SCREEN_COLUMNS : 0;
   long long p = 0;
   for (; c != EOF && c != '\n'; c = getc(in)) {
     if (c == '\r') {
@@ -156,6 +156,20 @@ static long long read_row(FILE *in, long long r) {
     p++;
   }
   return p;
+}
+
+// Reads the lines of `in` and counts its extent (the characters of its longest line, its
+// rows): the first SCREEN_ROWS lines into the map's rows when `store`, the lines past them
+// only when `whole`. Only characters are cells: the rows counted end at the last line
+// that holds one, so empty lines at the end (as text editors leave them) make the file
+// no larger.
+static void read_rows(FILE *in, bool store, bool whole, long long *columns, long long *rows) {
+  long long lines = 0, length;
+  while ((whole || lines < SCREEN_ROWS) && (length = read_row(in, lines, store)) >= 0) {
+    *columns = std::max(*columns, length);
+    lines++;
+    if (length > 0) *rows = lines;
+  }
 }
 
 // The device, inode, size and modification time of `st` into `facts`, extent 0.
@@ -178,8 +192,21 @@ bool same_level_file(const LevelFileFacts &a, const LevelFileFacts &b) {
 bool stat_level_file(const char *path, LevelFileFacts *facts) {
   struct stat st;
   *facts = LevelFileFacts{};
-  if (stat(path, &st) != 0) return errno == ENOENT;
+  if (!stat_replaced_file(path, &st)) return errno == ENOENT || errno == EISDIR || errno == ENODEV;
   if (S_ISREG(st.st_mode)) take_identity(st, facts);
+  return true;
+}
+
+bool measure_level_file(const char *path, LevelFileFacts *facts) {
+  if (!stat_level_file(path, facts)) return false;
+  if (!facts->exists) return true;
+  FILE *in = open_regular_file(path);
+  if (!in) return true;
+  long long columns = 0, rows = 0;
+  read_rows(in, false, true, &columns, &rows);
+  fclose(in);
+  facts->columns = columns;
+  facts->rows = rows;
   return true;
 }
 
@@ -196,14 +223,8 @@ bool load_level(const char *path, LevelFileFacts *read) {
     return false;
   }
   // Lines past the 17th are read, to be counted, only when the extent is asked for.
-  // Only characters are cells: the rows counted end at the last line that holds one,
-  // so empty lines at the end (as text editors leave them) make the file no larger.
-  long long columns = 0, rows = 0, lines = 0, length;
-  while ((read || lines < SCREEN_ROWS) && (length = read_row(in, lines)) >= 0) {
-    columns = std::max(columns, length);
-    lines++;
-    if (length > 0) rows = lines;
-  }
+  long long columns = 0, rows = 0;
+  read_rows(in, true, read != nullptr, &columns, &rows);
   // On a descriptor open_regular_file has checked with fstat, fstat does not fail.
   struct stat st = {};
   fstat(fileno(in), &st);
