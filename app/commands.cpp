@@ -4,6 +4,9 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 
+#include <limits.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -58,8 +61,9 @@ static bool save_to_level_path() {
   if (write_level_file()) return true;
   int cause = errno;  // before the flush, whose own failure would set it
   flush_console();
-  fl_alert("The level could not be saved to '%s':\n%s.\nIt still counts as unsaved.",
-           levelPath, save_error_text(cause));
+  fl_alert("%s\n%s.\nIt still counts as unsaved.",
+           path_lines("The level could not be saved to ", levelPath, "").c_str(),
+           save_error_text(cause));
   return false;
 }
 
@@ -73,42 +77,93 @@ static bool holds_more_than_map(const LevelFileFacts &facts) {
   return facts.columns > levelMap.width || facts.rows > levelMap.height;
 }
 
+// " holds 40 columns and 20 rows": what a file of `facts` holds, after its name.
+static std::string holds_text(const LevelFileFacts &facts) {
+  return " holds " + count_of(facts.columns, "column") + " and " + count_of(facts.rows, "row");
+}
+
 // The answers of the questions before a Save writes over a file, in the toolkit's order:
 // Escape and closing the question give the first; Enter presses the second, which saves
 // elsewhere, so that no single key throws away what the file holds.
 enum WriteOverAnswer { DONT_WRITE = 0, WRITE_ELSEWHERE = 1, WRITE_OVER = 2 };
 
-// Asks before a Save writes over `path` when the file there is not the one last read or
-// written (another program changed or replaced it), or holds more than the map.
-// A file that has gone is simply written again; one that cannot be looked at is left
-// to the save, which says why it fails.
-static WriteOverAnswer ask_before_writing_over(const char *path) {
+// The question about a level file another program changed or replaced at `path`. When
+// the path is now a link, Overwrite writes the file it leads to: that is the one named.
+static WriteOverAnswer ask_about_outside_change(const char *path) {
+  struct stat link;
+  std::string target, text;
+  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && find_save_target(path, &target)) {
+    const std::string linkName = quoted_name(path, dialog_text_room() / 2);
+    text = path_lines(linkName + " is now a link to ", target.c_str(), "") +
+           "\nOverwriting it loses what that file holds.";
+  } else {
+    text = path_lines("Another program changed ", path, "") +
+           "\nsince it was opened or saved here; overwriting it loses that change.";
+  }
+  return static_cast<WriteOverAnswer>(
+      fl_choice("%s", "Cancel", "Save As...", "Overwrite", text.c_str()));
+}
+
+// The question before the level, larger in its file than the map, is saved over it.
+static WriteOverAnswer ask_before_cutting(const char *path) {
+  const std::string text = path_lines("", path, holds_text(levelFile)) + "\nThe map holds " +
+                           std::to_string(levelMap.width) + " x " +
+                           std::to_string(levelMap.height) +
+                           "; saving cuts the rest of the file off.";
+  return static_cast<WriteOverAnswer>(
+      fl_choice("%s", "Cancel", "Save As...", "Cut and save", text.c_str()));
+}
+
+// The answer of the question before a chosen file is replaced that replaces it. Enter
+// presses "Cancel", the return button; Escape and closing the question give no answer.
+const int REPLACE_ANSWER = 2;
+
+// The question before a save replaces `path`, a file the user chose that is not the
+// level's own: that it is the catalogue (which the chooser's filter lists among the
+// levels), or else that it holds more than the map, is told too.
+static WriteOverAnswer ask_before_replacing(const char *path, const LevelFileFacts &now) {
+  std::string text = path_lines("", path, " already exists. Replace it?");
+  LevelFileFacts measured, scenery;
+  if (stat_level_file(SCENERY_FILE, &scenery) && scenery.exists && same_level_file(scenery, now))
+    text += "\nIt is the working folder's Scenery.txt, the catalogue of tiles.";
+  else if (measure_level_file(path, &measured) && holds_more_than_map(measured))
+    text += "\nIt" + holds_text(measured) + ", more than the map's " +
+            std::to_string(levelMap.width) + " x " + std::to_string(levelMap.height) + ".";
+  int answer = fl_choice_n("%s", 0, "Cancel", "Replace", text.c_str());
+  return answer == REPLACE_ANSWER ? WRITE_OVER : DONT_WRITE;
+}
+
+// The question before the first Save of a recovered level writes a file other than the
+// one it was kept for, `keptFor` (empty when none was recorded).
+static WriteOverAnswer ask_about_recovered_target(const char *path, const std::string &keptFor) {
+  std::string target;
+  if (!find_save_target(path, &target)) target = path;
+  const std::string kept = keptFor.empty() ? "a file it did not record" : "'" + keptFor + "'";
+  return static_cast<WriteOverAnswer>(
+      fl_choice("The recovered level was kept for %s;\na Save now writes '%s'.\n"
+                "Overwriting it may replace another file.",
+                "Cancel", "Save As...", "Overwrite", kept.c_str(), target.c_str()));
+}
+
+// Asks before a save writes over `path`: a file that is the one last read or written
+// (levelFile) only when it holds more than the map. Any other file asks first: one
+// `chosen` in the chooser whether to replace it, the level's own path whether to write
+// over another program's change. A file that has gone is simply written (again); one
+// that cannot be looked at is left to the save, which says why it fails.
+static WriteOverAnswer ask_before_writing_over(const char *path, bool chosen) {
   const std::string *keptFor = recovered_level_target();
   std::string target;
-  if (keptFor && (!find_save_target(path, &target) || target != *keptFor)) {
-    const std::string kept = keptFor->empty() ? "a file it did not record" : "'" + *keptFor + "'";
+  if (!chosen && keptFor && (!find_save_target(path, &target) || target != *keptFor)) {
     flush_console();
-    return static_cast<WriteOverAnswer>(
-        fl_choice("The recovered level was kept for %s;\na Save now writes '%s'.\n"
-                  "Overwriting it may replace another file.",
-                  "Cancel", "Save As...", "Overwrite", kept.c_str(),
-                  target.empty() ? path : target.c_str()));
+    return ask_about_recovered_target(path, *keptFor);
   }
   LevelFileFacts now;
   if (!stat_level_file(path, &now) || !now.exists) return WRITE_OVER;
+  const bool own = same_level_file(now, levelFile);
+  if (own && !holds_more_than_map(levelFile)) return WRITE_OVER;
   flush_console();
-  if (!same_level_file(now, levelFile))
-    return static_cast<WriteOverAnswer>(
-        fl_choice("'%s' was changed on disk since it was opened or saved here.\n"
-                  "Overwriting it loses that change.",
-                  "Cancel", "Save As...", "Overwrite", path));
-  if (holds_more_than_map(levelFile))
-    return static_cast<WriteOverAnswer>(fl_choice(
-        "'%s' holds %s and %s; the map holds %d x %d.\n"
-        "Saving cuts the rest of the file off.",
-        "Cancel", "Save As...", "Cut and save", path, count_of(levelFile.columns, "column").c_str(),
-        count_of(levelFile.rows, "row").c_str(), levelMap.width, levelMap.height));
-  return WRITE_OVER;
+  if (own) return ask_before_cutting(path);
+  return chosen ? ask_before_replacing(path, now) : ask_about_outside_change(path);
 }
 
 // The question before unsaved work goes, asked by New, by Open and before the editor closes.
@@ -146,8 +201,8 @@ void open_command(Fl_Widget *, void *) {
     int cause = errno;
     if (cause != ENOENT) {
       flush_console();
-      fl_alert("The level '%s' could not be opened:\n%s.\nThe level being edited is kept.",
-               path, strerror(cause));
+      fl_alert("%s\n%s.\nThe level being edited is kept.",
+               path_lines("The level ", path, " could not be opened").c_str(), strerror(cause));
       return;
     }
     name_missing_level_file(path);
@@ -155,16 +210,15 @@ void open_command(Fl_Widget *, void *) {
   }
   if (holds_more_than_map(levelFile)) {
     flush_console();
-    fl_alert("'%s' holds %s and %s.\n"
-             "The editor shows and saves only its top-left %d x %d cells.",
-             levelPath, count_of(levelFile.columns, "column").c_str(),
-             count_of(levelFile.rows, "row").c_str(), SCREEN_COLUMNS, SCREEN_ROWS);
+    fl_alert("%s\nThe editor shows and saves only its top-left %d x %d cells.",
+             path_lines("", levelPath, holds_text(levelFile)).c_str(), SCREEN_COLUMNS,
+             SCREEN_ROWS);
   }
 }
 
 static bool save_current_level() {
   if (strlen(levelPath) < SHORTEST_LEVEL_PATH) return save_level_as();
-  switch (ask_before_writing_over(levelPath)) {
+  switch (ask_before_writing_over(levelPath, false)) {
     case WRITE_OVER:
       break;
     case WRITE_ELSEWHERE:
@@ -178,10 +232,22 @@ static bool save_current_level() {
   return true;
 }
 
+// The chooser confirms nothing: a chosen file that is there is asked about here. Only a
+// save that goes ahead takes the chosen path, so a refused one keeps the level's own.
 static bool save_level_as() {
   const char *path = choose_level_file("Save As Level");
   if (!path) return false;
-  name_level_file(path);
+  std::string chosen = path;  // the chooser's buffer, which a Save As asked for here reuses
+  switch (ask_before_writing_over(chosen.c_str(), true)) {
+    case WRITE_OVER:
+      break;
+    case WRITE_ELSEWHERE:
+      return save_level_as();
+    case DONT_WRITE:
+    default:
+      return false;
+  }
+  name_level_file(chosen.c_str());
   return save_to_level_path();
 }
 

@@ -208,8 +208,8 @@ TEST(CommandsEdit, AnOpenedLevelHasNoHistory) {
   EXPECT_FALSE(new_asks_first(run));
   ASSERT_TRUE(press_keys(run.window, "ctrl+z ctrl+s"));
   const ShownDialog cut = question_showing(
-      "'" + path + "' holds 64 columns and 40 rows; the map holds 30 x 17.\n"
-      "Saving cuts the rest of the file off.",
+      naming("", path, " holds 64 columns and 40 rows") +
+          "\nThe map holds 30 x 17; saving cuts the rest of the file off.",
       "Cancel", "Save As...", "Cut and save");
   unsigned long question = next_dialog(run);
   ASSERT_TRUE(question != 0 && dialog_shows(question, cut.pixels));

@@ -244,7 +244,8 @@ TEST(CommandsFailures, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved)
 
 // A file-size limit of 1000 bytes is set on the running editor, as `ulimit -f` sets it
 // for a shell's programs; the 64 x 40 level (2,600 bytes) saved as "level.txt" over a
-// 30 x 17 one then passes the limit part way. The editor ignores SIGXFSZ itself, so the
+// 30 x 17 one, once the question before it replaces that file is answered, then passes
+// the limit part way. The editor ignores SIGXFSZ itself, so the
 // write fails as on a full disk: an alert gives the reason, the old level and the map
 // stay, and no temporary file is left.
 TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
@@ -258,9 +259,10 @@ TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
   ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "level.txt"));
-  ASSERT_TRUE(close_alert_showing(run, "The level could not be saved to '" + run.folder +
-                                            "/level.txt':\nFile too large.\nIt still counts as "
-                                            "unsaved."));
+  ASSERT_TRUE(answer_replace(run, replace_question(run.folder + "/level.txt")));
+  ASSERT_TRUE(close_alert_showing(
+      run, naming("The level could not be saved to ", run.folder + "/level.txt", "") +
+               "\nFile too large.\nIt still counts as unsaved."));
   EXPECT_EQ(read_file(run.folder + "/level.txt"), old);
   EXPECT_EQ(folder_names(run.folder), (std::set<std::string>{"Scenery.txt", "level.txt"}))
       << "a part-written file was left";
@@ -290,10 +292,10 @@ TEST(CommandsFailures, ASaveInASharedFolderFollowsNoOtherUsersLinkAndWaitsForNot
 
   ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "page.txt"));
-  ASSERT_TRUE(close_alert_showing(run, "The level could not be saved to '" + shared +
-                                           "/page.txt':\nA link owned by another user in a "
-                                           "shared folder is not followed.\nIt still counts as "
-                                           "unsaved."));
+  ASSERT_TRUE(close_alert_showing(
+      run, naming("The level could not be saved to ", shared + "/page.txt", "") +
+               "\nA link owned by another user in a shared folder is not followed.\n"
+               "It still counts as unsaved."));
   EXPECT_EQ(read_file(mine), "the saver's file\n");
   char text[64] = "";
   EXPECT_EQ(readlink((shared + "/page.txt").c_str(), text, sizeof text), 11);

@@ -235,7 +235,7 @@ static std::vector<ShownButton> buttons_of(Fl_Window *dialog) {
   for (int i = 0; i < dialog->children(); i++) {
     Fl_Widget *w = dialog->child(i);
     if (dynamic_cast<Fl_Button *>(w) && w->visible() && w->label())
-      buttons.push_back({w->label(), w->x() + w->w() / 2, w->y() + w->h() / 2});
+      buttons.push_back({w->label(), w->x() + w->w() / 2, w->y() + w->h() / 2, w->w(), w->h()});
   }
   return buttons;
 }
@@ -314,6 +314,22 @@ bool close_alert_showing(EditorRun &run, const std::string &text) {
   bool shown = dialog_shows(alert, alert_showing(text));
   if (!shown) fprintf(stderr, "commands test: the alert does not show:\n%s\n", text.c_str());
   return press_keys(alert, "Return") && wait_for_window_gone(alert) && shown;
+}
+
+std::string naming(const std::string &before, const std::string &path, const std::string &after) {
+  const size_t slash = path.rfind('/');
+  return before + "'" + path.substr(slash + 1) + "'" + after + "\nin " + path.substr(0, slash);
+}
+
+ShownDialog replace_question(const std::string &path, const std::string &more) {
+  return question_showing(naming("", path, " already exists. Replace it?") + more, nullptr,
+                          "Cancel", "Replace");
+}
+
+bool answer_replace(EditorRun &run, const ShownDialog &shown) {
+  unsigned long question = next_dialog(run);
+  return question != 0 && dialog_shows(question, shown.pixels) &&
+         click_answer(question, shown, "Replace");
 }
 
 bool wait_for_file(const std::string &path, const std::string &bytes) {

@@ -88,6 +88,7 @@ Pixels alert_showing(const std::string &text);
 struct ShownButton {
   std::string label;
   int x, y;                     // its centre, in the dialog's coordinates
+  int width, height;
 };
 struct ShownDialog {
   Pixels pixels;
@@ -104,6 +105,14 @@ bool click_answer(unsigned long dialog, const ShownDialog &shown, const std::str
 // (fl_alert) of that text in a window of this process on the same X server; it is then
 // closed with Return. False, with the reason on standard error, otherwise.
 bool close_alert_showing(EditorRun &run, const std::string &text);
+// How a dialog names the file at `path`, a path short enough to show whole: `before`, the
+// file name in quotes and `after`, then "in " and its folder on a line of its own.
+std::string naming(const std::string &before, const std::string &path, const std::string &after);
+// The question before a save replaces `path`, a file chosen in the chooser, with `more`
+// lines after the file's: "Replace", and "Cancel", which Enter presses.
+ShownDialog replace_question(const std::string &path, const std::string &more = "");
+// Answers "Replace" in that question, which must open now showing `shown`.
+bool answer_replace(EditorRun &run, const ShownDialog &shown);
 // Waits until `path` holds exactly `bytes`.
 bool wait_for_file(const std::string &path, const std::string &bytes);
 // The text of a map: `rows` lines of `columns` sky cells, with `cells` painted in.

@@ -13,8 +13,8 @@ const char *const CHANGED_CANCEL = "Cancel", *const CHANGED_SAVE_AS = "Save As..
                   *const CHANGED_OVERWRITE = "Overwrite";
 
 ShownDialog changed_question(const std::string &path) {
-  return question_showing("'" + path + "' was changed on disk since it was opened or saved here.\n"
-                          "Overwriting it loses that change.",
+  return question_showing(naming("Another program changed ", path, "") +
+                              "\nsince it was opened or saved here; overwriting it loses that change.",
                           CHANGED_CANCEL, CHANGED_SAVE_AS, CHANGED_OVERWRITE);
 }
 
@@ -113,15 +113,14 @@ TEST(CommandsOutsideChange, AFileLargerThanTheMapIsCutOnlyWhenTheUserSaysSo) {
   ASSERT_TRUE(press_keys(run.window, "ctrl+o"));
   ASSERT_TRUE(answer_chooser(run, "Open Level File", "big.txt"));
   ASSERT_TRUE(close_alert_showing(
-      run, "'" + path + "' holds 40 columns and 20 rows.\n"
-           "The editor shows and saves only its top-left "
-           "30 x 17 cells."));
+      run, naming("", path, " holds 40 columns and 20 rows") +
+               "\nThe editor shows and saves only its top-left 30 x 17 cells."));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
   EXPECT_EQ(run.output.substr(from), sky_open_console(path));
 
   const ShownDialog cut = question_showing(
-      "'" + path + "' holds 40 columns and 20 rows; the map holds 30 x 17.\n"
-      "Saving cuts the rest of the file off.",
+      naming("", path, " holds 40 columns and 20 rows") +
+          "\nThe map holds 30 x 17; saving cuts the rest of the file off.",
       "Cancel", "Save As...", "Cut and save");
   unsigned long question = save_asks(run, 1, 1, cut);
   ASSERT_NE(question, 0ul);
@@ -193,9 +192,8 @@ TEST_F(CommandsOutsideChangeAsNobody, AnOpenOfAnUnreadableFileKeepsThePath) {
   ASSERT_TRUE(press_keys(run.window, "ctrl+o") && let_changes_go(run));
   ASSERT_TRUE(answer_chooser(run, "Open Level File", "secret.txt"));
   ASSERT_TRUE(close_alert_showing(
-      run, "The level '" + secret +
-           "' could not be opened:\nPermission denied.\n"
-           "The level being edited is kept."));
+      run, naming("The level ", secret, " could not be opened") +
+               "\nPermission denied.\nThe level being edited is kept."));
   ASSERT_TRUE(wait_for_output(run, "Locating map '" + secret + "'\n", from));
   EXPECT_EQ(run.output.substr(from), "Locating map '" + secret + "'\n");
   // Still no path: Save asks for one.
@@ -206,4 +204,43 @@ TEST_F(CommandsOutsideChangeAsNobody, AnOpenOfAnUnreadableFileKeepsThePath) {
   EXPECT_EQ(read_file(secret), text);
   ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
   EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// A level whose path another program made a link since Open: the question names the file
+// the link leads to, which Overwrite then writes, and the link stays a link. The link is
+// relative, to a folder beside the level, or absolute, to a folder elsewhere.
+TEST(CommandsOutsideChange, AQuestionAboutAPathNowALinkNamesTheFileWritten) {
+  TestFolder elsewhere;
+  const struct {
+    const char *description;
+    bool absolute;
+  } links[] = {{"a relative link", false}, {"an absolute link", true}};
+  for (const auto &l : links) {
+    SCOPED_TRACE(l.description);
+    EditorRun run;
+    ASSERT_TRUE(start_flow_editor(run));
+    const std::string level = run.folder + "/level.txt";
+    const std::string target = (l.absolute ? elsewhere.path : run.folder + "/other") + "/far.txt";
+    if (!l.absolute) {
+      ASSERT_EQ(mkdir((run.folder + "/other").c_str(), 0755), 0);
+    }
+    ASSERT_TRUE(write_text_file(run.folder, "level.txt", map_text(30, 17, {})));
+    ASSERT_TRUE(open_level(run, "level.txt") && rest_pointer(run));
+    write_file(target, map_text(30, 17, {{9, 9, 'o'}}));
+    ASSERT_EQ(unlink(level.c_str()), 0);
+    ASSERT_EQ(symlink(l.absolute ? target.c_str() : "other/far.txt", level.c_str()), 0);
+
+    const ShownDialog shown = question_showing(
+        naming("'level.txt' is now a link to ", target, "") +
+            "\nOverwriting it loses what that file holds.",
+        CHANGED_CANCEL, CHANGED_SAVE_AS, CHANGED_OVERWRITE);
+    unsigned long question = save_asks(run, 1, 1, shown);
+    ASSERT_NE(question, 0ul);
+    ASSERT_TRUE(click_answer(question, shown, CHANGED_OVERWRITE));
+    EXPECT_TRUE(wait_for_file(target, map_text(30, 17, {{1, 1, '#'}})));
+    struct stat st;
+    EXPECT_TRUE(lstat(level.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    ASSERT_TRUE(close_window(run.window));
+    EXPECT_EQ(wait_for_exit(run), 0);
+  }
 }

@@ -51,17 +51,18 @@ struct OpenCase {
   const char *description;
   bool (*make)(const std::string &path);
   bool read;                    // whether Open reads it (a regular file) or keeps the map
-  const char *alert;            // what the alert after it says, after the file's path
+  const char *afterName;        // what the alert after it says on the file's line
+  const char *afterFolder;      // and on the lines after its folder
 };
 
 const OpenCase OPEN_CASES[] = {
     {"a link to /dev/zero", [](const std::string &p) { return symlink("/dev/zero", p.c_str()) == 0; },
-     false, "' could not be opened:\nNo such device.\nThe level being edited is kept."},
+     false, " could not be opened", "\nNo such device.\nThe level being edited is kept."},
     {"a FIFO no one writes to", [](const std::string &p) { return mkfifo(p.c_str(), 0644) == 0; },
-     false, "' could not be opened:\nNo such device.\nThe level being edited is kept."},
+     false, " could not be opened", "\nNo such device.\nThe level being edited is kept."},
     {"a level of one line of 100 MB", [](const std::string &p) { return write_long_line(p, 100 << 20); },
-     true, "' holds 104857600 columns and 1 row.\n"
-           "The editor shows and saves only its top-left 30 x 17 cells."},
+     true, " holds 104857600 columns and 1 row",
+     "\nThe editor shows and saves only its top-left 30 x 17 cells."},
 };
 
 // The console lines of an Open of a 30 x 17 level whose first row is ground, as FLOW_SCENERY
@@ -95,7 +96,7 @@ TEST(UntrustedFiles, OpenOfFilesThatNeverEnd) {
     ASSERT_TRUE(wait_for_output(run, console, from, LIMIT_MS));
     EXPECT_LT(ms_since(start), LIMIT_MS);
     ASSERT_TRUE(close_alert_showing(
-        run, (c.read ? "'" : "The level '") + path + c.alert));
+        run, naming(c.read ? "" : "The level ", path, c.afterName) + c.afterFolder));
     EXPECT_LT(peak_kib(run) - before, LEVEL_GROWTH_KIB) << "KiB before: " << before;
 
     EXPECT_EQ(new_asks_first(run), !c.read) << "the modified mark";

@@ -310,6 +310,12 @@ bool window_size(unsigned long window, int *width, int *height) {
   return true;
 }
 
+bool window_place(unsigned long window, int *x, int *y) {
+  Display *dpy = x_display();
+  Window child;
+  return dpy && XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, x, y, &child);
+}
+
 bool close_window(unsigned long window) {
   Display *dpy = x_display();
   if (!dpy) return false;

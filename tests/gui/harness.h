@@ -117,6 +117,8 @@ unsigned long wait_for_new_window(const std::vector<unsigned long> &known,
 bool wait_for_window_gone(unsigned long window, int timeoutMs = DEFAULT_TIMEOUT_MS);
 std::string window_title(unsigned long window);
 bool window_size(unsigned long window, int *width, int *height);
+// Where the top-left pixel of `window` lies on the screen.
+bool window_place(unsigned long window, int *x, int *y);
 // Waits until the toolkit has drawn `window` once: its bottom-right pixel, bare
 // background in every window of this editor, is no longer the unexposed black.
 bool wait_for_first_frame(unsigned long window, int timeoutMs = DEFAULT_TIMEOUT_MS);

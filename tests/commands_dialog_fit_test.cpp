@@ -1,0 +1,206 @@
+// Every dialog that names a path fits the screen whatever the path: with a path of 250
+// characters on the 1024 x 768 screen of the test's Xvfb, each is no wider than the main
+// window, and each of its buttons lies on the screen and answers a click. One row a
+// dialog: how the editor is brought to it, and its buttons with what each does.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "tests/commands_flow.h"
+
+namespace {
+
+const int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;  // testkit's Xvfb
+const int MAIN_WINDOW_WIDTH = 720;
+const size_t PATH_LENGTH = 250;                      // of folder + "/level.txt"
+
+// An editor whose working folder makes "level.txt" in it a path of PATH_LENGTH.
+struct FitEditor {
+  TestFolder top;
+  std::string folder = top.path + "/" + std::string(PATH_LENGTH - top.path.size() - 11, 'd');
+  std::string lastName;         // what the Save As chooser was last answered with
+  EditorRun run;
+  std::string path(const std::string &name) const { return folder + "/" + name; }
+};
+
+// What clicking a button does, checked after the dialog has gone.
+enum class Effect {
+  CLOSES,        // nothing more opens
+  OPENS_CHOOSER, // the Save As chooser, which is then cancelled
+  WRITES,        // the file `written` gets the map
+};
+struct Button {
+  const char *label;
+  Effect effect;
+};
+
+struct FitCase {
+  const char *name;                       // names the case in the test list
+  bool needsRoot;
+  bool (*prepare)(FitEditor &e);          // once, after the editor has started
+  bool (*reach)(FitEditor &e);            // before each button: the dialog opens next
+  const char *b0, *b1, *b2;               // the labels as the toolkit is handed them
+  std::vector<Button> buttons;            // in the order they are clicked
+  const char *written;                    // the file a WRITES button writes
+  std::string map;                        // what it then holds
+};
+
+void PrintTo(const FitCase &c, std::ostream *out) { *out << c.name; }
+
+const std::string GROUND = map_text(30, 17, {{1, 1, '#'}});
+const std::string BIG = map_text(40, 20, {});
+
+bool save_as(FitEditor &e, const std::string &name) {
+  bool answered = rest_pointer(e.run) && press_keys(e.run.window, "ctrl+a") &&
+                  answer_chooser(e.run, "Save As Level", name, e.lastName);
+  e.lastName = name;
+  return answered;
+}
+bool open_file(FitEditor &e, const std::string &name) {
+  return rest_pointer(e.run) && press_keys(e.run.window, "ctrl+o") &&
+         answer_chooser(e.run, "Open Level File", name);
+}
+bool press_save(FitEditor &e) { return rest_pointer(e.run) && press_keys(e.run.window, "ctrl+s"); }
+bool paint_ground(FitEditor &e) { return paint_cell(e.run, 1, 1, 2, "Setting tile 1,1 '#'\n"); }
+// level.txt (sky) opened and ground painted into it.
+bool open_and_paint(FitEditor &e) {
+  return write_text_file(e.folder, "level.txt", map_text(30, 17, {})) && open_file(e, "level.txt") &&
+         paint_ground(e);
+}
+
+const FitCase fitCases[] = {
+    {"ReplaceQuestion", false,
+     [](FitEditor &e) {
+       return write_text_file(e.folder, "other.txt", BIG) && new_map(e.run, "30", "17", false) &&
+              paint_ground(e);
+     },
+     [](FitEditor &e) { return save_as(e, "other.txt"); }, nullptr, "Cancel", "Replace",
+     {{"Cancel", Effect::CLOSES}, {"Replace", Effect::WRITES}}, "other.txt", GROUND},
+    {"ChangedOnDisk", false,
+     [](FitEditor &e) {
+       if (!open_and_paint(e)) return false;
+       write_file(e.path("level.txt"), BIG);
+       return true;
+     },
+     press_save, "Cancel", "Save As...", "Overwrite",
+     {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Overwrite", Effect::WRITES}},
+     "level.txt", GROUND},
+    {"NowALink", false,
+     [](FitEditor &e) {
+       return open_and_paint(e) && write_text_file(e.folder, "elsewhere.txt", BIG) &&
+              unlink(e.path("level.txt").c_str()) == 0 &&
+              symlink("elsewhere.txt", e.path("level.txt").c_str()) == 0;
+     },
+     press_save, "Cancel", "Save As...", "Overwrite",
+     {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Overwrite", Effect::WRITES}},
+     "elsewhere.txt", GROUND},
+    {"CutQuestion", false,
+     [](FitEditor &e) {
+       return write_text_file(e.folder, "big.txt", BIG) && open_file(e, "big.txt") &&
+              close_alert(e.run) && paint_ground(e);
+     },
+     press_save, "Cancel", "Save As...", "Cut and save",
+     {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Cut and save", Effect::WRITES}},
+     "big.txt", GROUND},
+    {"OpenHoldsMore", false,
+     [](FitEditor &e) { return write_text_file(e.folder, "big.txt", BIG); },
+     [](FitEditor &e) { return open_file(e, "big.txt"); }, nullptr, "Close", nullptr,
+     {{"Close", Effect::CLOSES}}, "", ""},
+    {"OpenFailed", false,
+     [](FitEditor &e) { return mkfifo(e.path("fifo.txt").c_str(), 0644) == 0; },
+     [](FitEditor &e) { return open_file(e, "fifo.txt"); }, nullptr, "Close", nullptr,
+     {{"Close", Effect::CLOSES}}, "", ""},
+    {"SaveFailed", false,
+     [](FitEditor &e) {
+       return open_and_paint(e) && unlink(e.path("level.txt").c_str()) == 0 &&
+              mkdir(e.path("level.txt").c_str(), 0755) == 0;
+     },
+     press_save, nullptr, "Close", nullptr, {{"Close", Effect::CLOSES}}, "", ""},
+    // Another user's link in a shared folder, which the save does not follow.
+    {"LinkNotFollowed", true,
+     [](FitEditor &e) {
+       return chmod(e.folder.c_str(), 01777) == 0 &&
+              symlink("elsewhere.txt", e.path("page.txt").c_str()) == 0 &&
+              lchown(e.path("page.txt").c_str(), 47102, 47102) == 0 &&
+              new_map(e.run, "30", "17", false) && paint_ground(e);
+     },
+     [](FitEditor &e) { return save_as(e, "page.txt"); }, nullptr, "Close", nullptr,
+     {{"Close", Effect::CLOSES}}, "", ""},
+};
+
+// Whether `button` of the dialog `dialog`, laid out as `layout` (the toolkit's dialog with
+// the same buttons: they stand at fixed offsets from its bottom-right corner), lies
+// wholly on the screen; where to click it goes to `x`, `y`.
+bool on_screen(unsigned long dialog, const ShownDialog &layout, const ShownButton &button, int *x,
+               int *y) {
+  int left, top, width, height;
+  if (!window_place(dialog, &left, &top) || !window_size(dialog, &width, &height)) return false;
+  EXPECT_LE(width, std::min(MAIN_WINDOW_WIDTH, SCREEN_WIDTH)) << "the dialog is too wide";
+  *x = width - (layout.pixels.width - button.x);
+  *y = height - (layout.pixels.height - button.y);
+  const int screenX = left + *x - button.width / 2, screenY = top + *y - button.height / 2;
+  bool inside = screenX >= 0 && screenY >= 0 && screenX + button.width <= SCREEN_WIDTH &&
+                screenY + button.height <= SCREEN_HEIGHT;
+  if (!inside)
+    fprintf(stderr, "dialog fit test: '%s' at %d,%d on the screen\n", button.label.c_str(),
+            screenX, screenY);
+  return inside;
+}
+
+bool effect_shows(FitEditor &e, const FitCase &c, Effect effect) {
+  switch (effect) {
+    case Effect::CLOSES:
+      return rest_pointer(e.run);
+    case Effect::OPENS_CHOOSER: {
+      unsigned long chooser = find_window("Save As Level");
+      return chooser != 0 && press_keys(chooser, "Escape") && wait_for_window_gone(chooser) &&
+             rest_pointer(e.run);
+    }
+    case Effect::WRITES:
+      return wait_for_file(e.path(c.written), c.map);
+  }
+  return false;
+}
+
+class CommandsDialogFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(CommandsDialogFit, EveryButtonIsOnTheScreenAndAnswers) {
+  const FitCase &c = GetParam();
+  if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  FitEditor e;
+  ASSERT_EQ(e.path("level.txt").size(), PATH_LENGTH);
+  ASSERT_EQ(mkdir(e.folder.c_str(), 0755), 0);
+  ASSERT_TRUE(start_flow_editor(e.run, e.folder));
+  ASSERT_TRUE(c.prepare(e));
+  const ShownDialog layout = question_showing("x", c.b0, c.b1, c.b2);
+  for (const Button &b : c.buttons) {
+    SCOPED_TRACE(b.label);
+    ASSERT_TRUE(c.reach(e));
+    unsigned long dialog = next_dialog(e.run);
+    ASSERT_NE(dialog, 0ul);
+    const ShownButton *shown = nullptr;
+    for (const ShownButton &s : layout.buttons)
+      if (s.label == b.label) shown = &s;
+    ASSERT_NE(shown, nullptr) << "no such button";
+    int x = 0, y = 0;
+    EXPECT_TRUE(on_screen(dialog, layout, *shown, &x, &y));
+    ASSERT_TRUE(click(dialog, x, y) && wait_for_window_gone(dialog)) << "the click was not answered";
+    ASSERT_TRUE(effect_shows(e, c, b.effect));
+  }
+  ASSERT_TRUE(close_window(e.run.window));
+  unsigned long question = next_dialog(e.run, 2000);
+  if (question != 0) {
+    ASSERT_TRUE(answer_dont_save(question));
+  }
+  EXPECT_EQ(wait_for_exit(e.run), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDialogNamingAPath, CommandsDialogFit, testing::ValuesIn(fitCases),
+                         [](const testing::TestParamInfo<FitCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
