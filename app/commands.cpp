@@ -104,7 +104,7 @@ static WriteOverAnswer ask_about_outside_change(const char *path) {
       fl_choice("%s", "Cancel", "Save As...", "Overwrite", text.c_str()));
 }
 
-// The question before the level, larger in its file than the map, is saved over it.
+// The question before a Save cuts the level's file, which holds more than the map.
 static WriteOverAnswer ask_before_cutting(const char *path) {
   const std::string text = path_lines("", path, holds_text(levelFile)) + "\nThe map holds " +
                            std::to_string(levelMap.width) + " x " +
@@ -114,8 +114,8 @@ static WriteOverAnswer ask_before_cutting(const char *path) {
       fl_choice("%s", "Cancel", "Save As...", "Cut and save", text.c_str()));
 }
 
-// The answer of the question before a chosen file is replaced that replaces it. Enter
-// presses "Cancel", the return button; Escape and closing the question give no answer.
+// The "Replace" answer of the question before a chosen file is replaced. Enter presses
+// "Cancel", the return button; Escape and closing the question give negative answers.
 const int REPLACE_ANSWER = 2;
 
 // The question before a save replaces `path`, a file the user chose that is not the
@@ -218,16 +218,9 @@ void open_command(Fl_Widget *, void *) {
 
 static bool save_current_level() {
   if (strlen(levelPath) < SHORTEST_LEVEL_PATH) return save_level_as();
-  switch (ask_before_writing_over(levelPath, false)) {
-    case WRITE_OVER:
-      break;
-    case WRITE_ELSEWHERE:
-      return save_level_as();
-    case DONT_WRITE:
-    default:
-      return false;
-  }
-  if (!save_to_level_path()) return false;
+  WriteOverAnswer answer = ask_before_writing_over(levelPath, false);
+  if (answer == WRITE_ELSEWHERE) return save_level_as();
+  if (answer != WRITE_OVER || !save_to_level_path()) return false;
   mark_level_saved();
   return true;
 }
@@ -238,15 +231,9 @@ static bool save_level_as() {
   const char *path = choose_level_file("Save As Level");
   if (!path) return false;
   std::string chosen = path;  // the chooser's buffer, which a Save As asked for here reuses
-  switch (ask_before_writing_over(chosen.c_str(), true)) {
-    case WRITE_OVER:
-      break;
-    case WRITE_ELSEWHERE:
-      return save_level_as();
-    case DONT_WRITE:
-    default:
-      return false;
-  }
+  WriteOverAnswer answer = ask_before_writing_over(chosen.c_str(), true);
+  if (answer == WRITE_ELSEWHERE) return save_level_as();
+  if (answer != WRITE_OVER) return false;
   name_level_file(chosen.c_str());
   return save_to_level_path();
 }
