@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/path_text.h"
 
 Fl_Double_Window *aboutWindow;
 Fl_Double_Window *quickStartWindow;
@@ -60,11 +61,6 @@ void about_ok_pressed(Fl_Widget *button, void *) {
   window->hide();
   Fl::delete_widget(window);
   if (aboutWindow == window) aboutWindow = 0;
-}
-
-// UTF-8 bytes that continue a character (10xxxxxx) rather than begin one.
-static bool continues_character(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
 static int count_characters(const char *text, size_t bytes) {

@@ -7,9 +7,6 @@ namespace {
 
 const char ELLIPSIS[] = "...";
 
-// UTF-8 bytes that continue a character (10xxxxxx) rather than begin one.
-bool continues_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // The byte offset where each character of `text` starts, and its length at the end.
 std::vector<size_t> character_starts(const std::string &text) {
   std::vector<size_t> starts;

@@ -8,6 +8,12 @@
 #include <functional>
 #include <string>
 
+// UTF-8 bytes that continue a character (10xxxxxx) rather than begin one: where no text a
+// dialog shows may be cut.
+inline bool continues_character(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // The width of a text as it would be drawn; any unit, as long as the room is in it too.
 using TextWidth = std::function<double(const std::string &text)>;
 

@@ -12,7 +12,7 @@ namespace {
 double test_width(const std::string &text) {
   double width = 0;
   for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) width += c == 'W' ? 3 : 1;
+    if (!continues_character(c)) width += c == 'W' ? 3 : 1;
   return width;
 }
 
