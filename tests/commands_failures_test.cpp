@@ -244,10 +244,9 @@ TEST(CommandsFailures, ASaveIntoAFolderThatBecameAPlainFileKeepsTheLevelUnsaved)
 
 // A file-size limit of 1000 bytes is set on the running editor, as `ulimit -f` sets it
 // for a shell's programs; the 64 x 40 level (2,600 bytes) saved as "level.txt" over a
-// 30 x 17 one, once the question before it replaces that file is answered, then passes
-// the limit part way. The editor ignores SIGXFSZ itself, so the
-// write fails as on a full disk: an alert gives the reason, the old level and the map
-// stay, and no temporary file is left.
+// 30 x 17 one (Replace answered) then passes the limit part way. The editor ignores
+// SIGXFSZ itself, so the write fails as on a full disk: an alert gives the reason, the
+// old level and the map stay, and no temporary file is left.
 TEST(CommandsFailures, ASavePastAFileSizeLimitAlertsAndKeepsTheOldFile) {
   EditorRun run;
   ASSERT_TRUE(start_with_ground(run, "64", "40", 3, 2));
