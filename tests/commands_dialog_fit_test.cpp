@@ -1,7 +1,9 @@
 // Every dialog that names a path fits the screen whatever the path: with a path of 250
 // characters on the 1024 x 768 screen of the test's Xvfb, each is no wider than the main
 // window, and each of its buttons lies on the screen and answers a click. One row a
-// dialog: how the editor is brought to it, and its buttons with what each does.
+// dialog: how the editor is brought to it, and its buttons with what each does. Each
+// button is clicked in an editor of its own, so that a dialog an editor asks at its start
+// is a row like the others.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,7 +23,6 @@ const size_t PATH_LENGTH = 250;                      // of folder + "/level.txt"
 struct FitEditor {
   TestFolder top;
   std::string folder = top.path + "/" + std::string(PATH_LENGTH - top.path.size() - 11, 'd');
-  std::string lastName;         // what the Save As chooser was last answered with
   EditorRun run;
   std::string path(const std::string &name) const { return folder + "/" + name; }
 };
@@ -40,10 +41,11 @@ struct Button {
 struct FitCase {
   const char *name;                       // names the case in the test list
   bool needsRoot;
-  bool (*prepare)(FitEditor &e);          // once, after the editor has started
-  bool (*reach)(FitEditor &e);            // before each button: the dialog opens next
+  bool (*plant)(FitEditor &e);            // the folder's files before the start; may be null
+  bool (*prepare)(FitEditor &e);          // after the start; may be null
+  bool (*reach)(FitEditor &e);            // then the dialog opens next
   const char *b0, *b1, *b2;               // the labels as the toolkit is handed them
-  std::vector<Button> buttons;            // in the order they are clicked
+  std::vector<Button> buttons;
   const char *written;                    // the file a WRITES button writes
   std::string map;                        // what it then holds
 };
@@ -54,10 +56,8 @@ const std::string GROUND = map_text(30, 17, {{1, 1, '#'}});
 const std::string BIG = map_text(40, 20, {});
 
 bool save_as(FitEditor &e, const std::string &name) {
-  bool answered = rest_pointer(e.run) && press_keys(e.run.window, "ctrl+a") &&
-                  answer_chooser(e.run, "Save As Level", name, e.lastName);
-  e.lastName = name;
-  return answered;
+  return rest_pointer(e.run) && press_keys(e.run.window, "ctrl+a") &&
+         answer_chooser(e.run, "Save As Level", name);
 }
 bool open_file(FitEditor &e, const std::string &name) {
   return rest_pointer(e.run) && press_keys(e.run.window, "ctrl+o") &&
@@ -72,14 +72,14 @@ bool open_and_paint(FitEditor &e) {
 }
 
 const FitCase fitCases[] = {
-    {"ReplaceQuestion", false,
+    {"ReplaceQuestion", false, nullptr,
      [](FitEditor &e) {
        return write_text_file(e.folder, "other.txt", BIG) && new_map(e.run, "30", "17", false) &&
               paint_ground(e);
      },
      [](FitEditor &e) { return save_as(e, "other.txt"); }, nullptr, "Cancel", "Replace",
      {{"Cancel", Effect::CLOSES}, {"Replace", Effect::WRITES}}, "other.txt", GROUND},
-    {"ChangedOnDisk", false,
+    {"ChangedOnDisk", false, nullptr,
      [](FitEditor &e) {
        if (!open_and_paint(e)) return false;
        write_file(e.path("level.txt"), BIG);
@@ -88,7 +88,7 @@ const FitCase fitCases[] = {
      press_save, "Cancel", "Save As...", "Overwrite",
      {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Overwrite", Effect::WRITES}},
      "level.txt", GROUND},
-    {"NowALink", false,
+    {"NowALink", false, nullptr,
      [](FitEditor &e) {
        return open_and_paint(e) && write_text_file(e.folder, "elsewhere.txt", BIG) &&
               unlink(e.path("level.txt").c_str()) == 0 &&
@@ -97,7 +97,7 @@ const FitCase fitCases[] = {
      press_save, "Cancel", "Save As...", "Overwrite",
      {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Overwrite", Effect::WRITES}},
      "elsewhere.txt", GROUND},
-    {"CutQuestion", false,
+    {"CutQuestion", false, nullptr,
      [](FitEditor &e) {
        return write_text_file(e.folder, "big.txt", BIG) && open_file(e, "big.txt") &&
               close_alert(e.run) && paint_ground(e);
@@ -105,22 +105,22 @@ const FitCase fitCases[] = {
      press_save, "Cancel", "Save As...", "Cut and save",
      {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Cut and save", Effect::WRITES}},
      "big.txt", GROUND},
-    {"OpenHoldsMore", false,
-     [](FitEditor &e) { return write_text_file(e.folder, "big.txt", BIG); },
+    {"OpenHoldsMore", false, [](FitEditor &e) { return write_text_file(e.folder, "big.txt", BIG); },
+     nullptr,
      [](FitEditor &e) { return open_file(e, "big.txt"); }, nullptr, "Close", nullptr,
      {{"Close", Effect::CLOSES}}, "", ""},
-    {"OpenFailed", false,
-     [](FitEditor &e) { return mkfifo(e.path("fifo.txt").c_str(), 0644) == 0; },
+    {"OpenFailed", false, [](FitEditor &e) { return mkfifo(e.path("fifo.txt").c_str(), 0644) == 0; },
+     nullptr,
      [](FitEditor &e) { return open_file(e, "fifo.txt"); }, nullptr, "Close", nullptr,
      {{"Close", Effect::CLOSES}}, "", ""},
-    {"SaveFailed", false,
+    {"SaveFailed", false, nullptr,
      [](FitEditor &e) {
        return open_and_paint(e) && unlink(e.path("level.txt").c_str()) == 0 &&
               mkdir(e.path("level.txt").c_str(), 0755) == 0;
      },
      press_save, nullptr, "Close", nullptr, {{"Close", Effect::CLOSES}}, "", ""},
     // Another user's link in a shared folder, which the save does not follow.
-    {"LinkNotFollowed", true,
+    {"LinkNotFollowed", true, nullptr,
      [](FitEditor &e) {
        return chmod(e.folder.c_str(), 01777) == 0 &&
               symlink("elsewhere.txt", e.path("page.txt").c_str()) == 0 &&
@@ -170,15 +170,15 @@ class CommandsDialogFit : public testing::TestWithParam<FitCase> {};
 TEST_P(CommandsDialogFit, EveryButtonIsOnTheScreenAndAnswers) {
   const FitCase &c = GetParam();
   if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
-  FitEditor e;
-  ASSERT_EQ(e.path("level.txt").size(), PATH_LENGTH);
-  ASSERT_EQ(mkdir(e.folder.c_str(), 0755), 0);
-  ASSERT_TRUE(start_flow_editor(e.run, e.folder));
-  ASSERT_TRUE(c.prepare(e));
   const ShownDialog layout = question_showing("x", c.b0, c.b1, c.b2);
   for (const Button &b : c.buttons) {
     SCOPED_TRACE(b.label);
-    ASSERT_TRUE(c.reach(e));
+    FitEditor e;
+    ASSERT_EQ(e.path("level.txt").size(), PATH_LENGTH);
+    ASSERT_EQ(mkdir(e.folder.c_str(), 0755), 0);
+    ASSERT_TRUE(!c.plant || c.plant(e));
+    ASSERT_TRUE(start_flow_editor(e.run, e.folder));
+    ASSERT_TRUE((!c.prepare || c.prepare(e)) && c.reach(e));
     unsigned long dialog = next_dialog(e.run);
     ASSERT_NE(dialog, 0ul);
     const ShownButton *shown = nullptr;
@@ -189,13 +189,13 @@ TEST_P(CommandsDialogFit, EveryButtonIsOnTheScreenAndAnswers) {
     EXPECT_TRUE(on_screen(dialog, layout, *shown, &x, &y));
     ASSERT_TRUE(click(dialog, x, y) && wait_for_window_gone(dialog)) << "the click was not answered";
     ASSERT_TRUE(effect_shows(e, c, b.effect));
+    ASSERT_TRUE(close_window(e.run.window));
+    unsigned long question = next_dialog(e.run, 2000);
+    if (question != 0) {
+      ASSERT_TRUE(answer_dont_save(question));
+    }
+    EXPECT_EQ(wait_for_exit(e.run), 0);
   }
-  ASSERT_TRUE(close_window(e.run.window));
-  unsigned long question = next_dialog(e.run, 2000);
-  if (question != 0) {
-    ASSERT_TRUE(answer_dont_save(question));
-  }
-  EXPECT_EQ(wait_for_exit(e.run), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogNamingAPath, CommandsDialogFit, testing::ValuesIn(fitCases),
