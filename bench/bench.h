@@ -1,12 +1,12 @@
 // The editor's benchmarks, registered by subsystem, and the settings every one of them
-// shares. Each figure is timed by the wall clock and by the CPU time of the bench and of
-// its X server, whose share of a redraw is part of its cost; the ratio targets
-// (bench_main.cpp) judge most by CPU time, which waits for a core on a shared machine do
-// not swell, and the save and the large paint against a redraw by wall time.
+// shares. Times are wall-clock: the X server's share of a redraw is part of its cost.
 #ifndef TARNBY_BENCH_BENCH_H
 #define TARNBY_BENCH_BENCH_H
 
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 // Registers `fn` under `name` ("work/size") with the shared settings.
 benchmark::internal::Benchmark *add_benchmark(const char *name,
@@ -31,6 +31,67 @@ void register_level_benchmarks();
 void register_view_benchmarks();
 // Needs the shown main window under the pointer's reach, and the server's XTEST.
 void register_pointer_benchmarks();
+
+// Two events that a ratio target sets side by side, one of each a turn: `setup`
+// (untimed) makes the first of them what it is, then `first` and `second` are timed
+// one after the other. `prepare` makes the state they need once a run of turns.
+struct EventPair {
+  const char *firstName, *secondName;
+  void (*prepare)();
+  void (*setup)();
+  void (*first)();
+  void (*second)();
+};
+// The first paint after File > Save against the paint after it, on a 4096 x 4096 map
+// with the recovery file kept (bench_events.cpp); let_saved_map_go ends what its
+// preparation started.
+extern const EventPair firstPaintAfterSave;
+void let_saved_map_go();
+
+// The pointer over the editor view with button 1 held (every motion then paints) or not;
+// one motion first shows that the events arrive and paint only with the button held.
+void put_pointer_on_view(bool held);
+// Button 1 pressed (a paint) or released where the pointer is, taken as pointer_event
+// takes a motion.
+void pointer_button_event(bool held);
+// One pointer motion to the next view cell taken by the toolkit's own loop, and the turn
+// after it: the event whole, the recovery file's work for it and its drawing included.
+void pointer_event();
+// The paths of the recovery files that the store keeps for the working folder, where
+// the bench's editor keeps its own.
+std::vector<std::string> recovery_files_here();
+// The path of this editor's recovery file, the only one there; empty while it has none.
+std::string own_recovery_file();
+
+// The wall time of each event of a drag, in seconds.
+struct EventTimes {
+  std::vector<double> seconds;
+  double worst() const;
+  size_t worst_index() const;
+  double quantile(double q) const;
+  // The events over `limit`, by their place in the drag (0: the press).
+  std::vector<size_t> events_over(double limit) const;
+};
+// A drag of `events` paint events through the pointer (the press, then motions), each
+// sent once the last was taken and drawn, on a `size` x `size` map just made as New
+// makes it, with the recovery file kept from its first paint on. `beforeStopping`, when
+// given, runs after the last event, while the map and the recovery file are still
+// there. The map is let go after it.
+EventTimes drag_on_new_map(int size, int events, void (*beforeStopping)());
+
+// Recover at start (bench_recover.cpp). keep_level_to_recover, run while a drag's map
+// and recovery file are there, copies the file as an editor that ended would leave it and
+// draws the view that the recovered level must show; recover_kept_level then starts the
+// editor in that folder, answers its question with Enter and waits until its window shows
+// that view, within `timeout` seconds.
+struct RecoverFigures {
+  double toQuestion;            // from the editor's start to its question
+  double toWindow;              // from the answer to the window showing the level
+  double peakBytes;             // the editor's peak resident size (VmHWM)
+  double gridBytes;             // the recovered map's two grids
+};
+void keep_level_to_recover();
+RecoverFigures recover_kept_level(double timeout);
 
 // The figures the targets set side by side.
 extern const Work viewRedraw, viewFloor, preview180x190, preview4096;

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,32 @@ const Target TARGETS[] = {
     {"pointer paint, recovery / none, CPU", pointerPaintRecovery128, pointerPaint128,
      EDITOR_AND_SERVER_CPU, 1.1},
 };
+
+// Event pairs, one of each a turn (bench_events.cpp). A whole event's latency is what a
+// designer waits for, the disk's share of it included (a snapshot's sync, a Save's
+// journal), and both sides take their turns event by event, so that a wait for a core
+// falls on either alike: wall time.
+struct PairTarget {
+  const char *what;
+  const EventPair &pair;
+  void (*letGo)();
+  Measure measure;
+  double limit;
+};
+
+const PairTarget PAIR_TARGETS[] = {
+    {"first paint after a Save / the next", firstPaintAfterSave, let_saved_map_go, WALL_TIME, 2.0},
+};
+
+// The drags on maps just made by New: no event may take longer than a frame.
+const int DRAG_EVENTS = 35000;
+const int DRAG_SIZES[] = {4096, 16384};
+const int RECOVERED_SIZE = 16384;             // the drag whose level is then recovered
+const double FRAME_SECONDS = 0.016;
+// Recover of the largest drag's level: from the answer to the window, and the peak.
+const double RECOVER_SECONDS_LIMIT = 1.0;
+const double RECOVER_PEAK_LIMIT = 1.5;        // times the grids' bytes
+const double RECOVER_TIMEOUT = 120;
 
 const int RUNS = 3;                   // a target is met when all three runs meet it
 const int REPETITIONS = 41;           // a side's turns in one run
@@ -149,6 +176,26 @@ void print_side(std::ostream &out, const char *name, const SideFigures &f) {
         f.serverCpu * 1e6);
 }
 
+// Prints the RUNS runs of one target, the sides' figures of the last and the headroom
+// (the limit over the largest ratio); returns whether every run met the limit.
+bool print_target(std::ostream &out, const char *what, const std::vector<RatioRun> &runs,
+                  double limit, const char *measuredName, const char *baseName) {
+  bool met = true;
+  double largest = 0;
+  for (size_t r = 0; r < runs.size(); r++) {
+    const RatioRun &run = runs[r];
+    met = met && run.ratio <= limit;
+    largest = std::max(largest, run.ratio);
+    print(out, "%-38s %3zu %7.3f %7.3f-%-7.3f %6.2f  %s\n", r == 0 ? what : "", r + 1, run.ratio,
+          run.low, run.high, limit, run.ratio <= limit ? "met" : "MISSED");
+  }
+  print(out, "    headroom %.2f; %-22s %10s %10s %10s  (medians, us per iteration, run %zu)\n",
+        limit / largest, "", "wall", "editor CPU", "X CPU", runs.size());
+  print_side(out, measuredName, runs.back().measured);
+  print_side(out, baseName, runs.back().base);
+  return met;
+}
+
 // Runs every ratio target RUNS times and prints each run's ratio with its spread and the
 // sides' figures; returns the number of targets missed in any run.
 int judge_ratios(std::ostream &out) {
@@ -159,23 +206,53 @@ int judge_ratios(std::ostream &out) {
         "result");
   int missed = 0;
   for (const Target &t : TARGETS) {
-    bool met = true;
     std::vector<RatioRun> runs;
-    for (int r = 0; r < RUNS; r++) {
+    for (int r = 0; r < RUNS; r++)
       runs.push_back(run_ratio(t.measured, t.base, t.measure, REPETITIONS, REPETITION_SECONDS));
-      const RatioRun &run = runs.back();
-      met = met && run.ratio <= t.limit;
-      print(out, "%-38s %3d %7.3f %7.3f-%-7.3f %6.2f  %s\n", r == 0 ? t.what : "", r + 1, run.ratio,
-            run.low, run.high, t.limit, run.ratio <= t.limit ? "met" : "MISSED");
-    }
-    print(out, "    %-36s %10s %10s %10s  (medians, us per iteration, run %d)\n", "", "wall",
-          "editor CPU", "X CPU", RUNS);
-    print_side(out, t.measured.name, runs.back().measured);
-    print_side(out, t.base.name, runs.back().base);
-    missed += !met;
+    missed += !print_target(out, t.what, runs, t.limit, t.measured.name, t.base.name);
+  }
+  for (const PairTarget &t : PAIR_TARGETS) {
+    std::vector<RatioRun> runs;
+    for (int r = 0; r < RUNS; r++) runs.push_back(run_event_pair(t.pair, t.measure, REPETITIONS));
+    t.letGo();
+    missed += !print_target(out, t.what, runs, t.limit, t.pair.firstName, t.pair.secondName);
   }
   print(out, "Load average after the ratios: %s\n", load_average().c_str());
   return missed;
+}
+
+// The drags on new maps, the largest one's level then recovered; returns the number of
+// targets missed.
+int judge_events(std::ostream &out) {
+  print(out, "\nEvents of a %d-event drag on a map just made by New, the recovery file kept "
+             "(ms of wall time; at most %.0f ms each):\n",
+        DRAG_EVENTS, FRAME_SECONDS * 1e3);
+  int missed = 0;
+  for (int size : DRAG_SIZES) {
+    EventTimes t = drag_on_new_map(size, DRAG_EVENTS,
+                                   size == RECOVERED_SIZE ? keep_level_to_recover : nullptr);
+    const bool met = t.worst() <= FRAME_SECONDS;
+    const std::vector<size_t> slow = t.events_over(FRAME_SECONDS);
+    print(out, "    %5dx%-5d worst %8.3f (event %zu)  median %.3f  p99 %.3f  p99.9 %.3f  "
+               "over %.0f ms: %zu  %s\n",
+          size, size, t.worst() * 1e3, t.worst_index(), t.quantile(0.5) * 1e3,
+          t.quantile(0.99) * 1e3, t.quantile(0.999) * 1e3, FRAME_SECONDS * 1e3,
+          slow.size(), met ? "met" : "MISSED");
+    for (size_t k = 0; k < slow.size() && k < 8; k++)
+      print(out, "        event %zu: %.3f ms\n", slow[k], t.seconds[slow[k]] * 1e3);
+    missed += !met;
+  }
+  const RecoverFigures f = recover_kept_level(RECOVER_TIMEOUT);
+  const bool fast = f.toWindow <= RECOVER_SECONDS_LIMIT;
+  const bool small = f.peakBytes <= RECOVER_PEAK_LIMIT * f.gridBytes;
+  print(out, "Recover of that %dx%d level in the real editor: %.3f s from its start to the "
+             "question; %.3f s from the answer to the window (at most %.1f: %s); peak resident "
+             "%.0f MiB, %.3f x the grids' %.0f MiB (at most %.2f: %s)\n",
+        RECOVERED_SIZE, RECOVERED_SIZE, f.toQuestion, f.toWindow,
+        RECOVER_SECONDS_LIMIT, fast ? "met" : "MISSED", f.peakBytes / (1 << 20),
+        f.peakBytes / f.gridBytes, f.gridBytes / (1 << 20), RECOVER_PEAK_LIMIT,
+        small ? "met" : "MISSED");
+  return missed + !fast + !small;
 }
 
 int judge_bytes(std::ostream &out) {
@@ -226,6 +303,8 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::string folder = make_bench_folder();
+  // The editor's own state (where recovery files may go) kept in the bench's folder.
+  setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
   DescriptorBuffer consoleBuffer(divert_console());
   // The editor's console as the editor keeps it: written once a turn of the event loop.
   buffer_console();
@@ -263,5 +342,6 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
   int missed = judge_ratios(console);
   missed += judge_bytes(console);
+  missed += judge_events(console);
   return missed ? 1 : 0;
 }

@@ -4,7 +4,6 @@
 #include <FL/Fl.H>
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/app.h"
 #include "bench/fixture.h"
@@ -16,19 +15,6 @@
 static const int MAP_SIZE = 4096;
 static const int PAINTS = 100000;
 static const int FLUSH_EVERY = 100;   // the toolkit redraws once per this many events
-
-// A "Vm...:" figure of /proc/self/status in bytes; 0 when it cannot be read.
-static long long status_bytes(const char *field) {
-  FILE *in = fopen("/proc/self/status", "r");
-  if (!in) return 0;
-  char line[256];
-  long long kib = 0;
-  size_t n = strlen(field);
-  while (fgets(line, sizeof line, in))
-    if (strncmp(line, field, n) == 0 && line[n] == ':') sscanf(line + n + 1, "%lld", &kib);
-  fclose(in);
-  return kib * 1024;
-}
 
 static double mib(long long bytes) { return bytes / (1024.0 * 1024.0); }
 
@@ -47,7 +33,7 @@ int main() {
   window->show();
   window->wait_for_expose();
   Fl::flush();
-  long long before = status_bytes("VmRSS");
+  long long before = status_bytes(0, "VmRSS");
 
   if (!create_level(MAP_SIZE, MAP_SIZE)) return 1;
   selectedEntry = PAINT_ENTRY;
@@ -62,7 +48,7 @@ int main() {
 
   long long grids = 2LL * MAP_SIZE * MAP_SIZE * sizeof(int);
   long long records = static_cast<long long>(undoStack.size()) * sizeof(EditRecord);
-  long long peak = status_bytes("VmHWM");
+  long long peak = status_bytes(0, "VmHWM");
   fprintf(report, "memory/4096x4096_100000_paints: %zu records of %zu bytes\n", undoStack.size(),
           sizeof(EditRecord));
   fprintf(report, "  resident before the level:  %8.1f MiB\n", mib(before));

@@ -6,7 +6,6 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/extensions/XTest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -53,11 +52,7 @@ static void hold_button(bool held) {
   take_events();
 }
 
-// The map of `W` x `H`, the pointer over the view, button 1 held or not; one motion
-// first shows that the events arrive and paint only with the button held.
-template <int W, int H, bool HELD>
-static void use_pointer() {
-  use_painted_map(W, H);
+void put_pointer_on_view(bool held) {
   selectedEntry = PAINT_ENTRY;
   empty_console();
   Window child;
@@ -65,11 +60,35 @@ static void use_pointer() {
                         RootWindow(fl_display, fl_screen), editorMap->x(), editorMap->y(),
                         &viewRootX, &viewRootY, &child);
   move_to_next_cell();
-  hold_button(HELD);
+  hold_button(held);
   const size_t records = undoStack.size();
   motion_step();
-  if ((undoStack.size() > records) != HELD)
-    fail_bench(HELD ? "a motion with the button held did not paint" : "a bare motion painted");
+  if ((undoStack.size() > records) != held)
+    fail_bench(held ? "a motion with the button held did not paint" : "a bare motion painted");
+}
+
+// The toolkit runs its checks (the recovery file's turn) and draws at the start of its
+// next wait, so one more check takes an event to its end.
+static void finish_turn() {
+  Fl::check();
+  XSync(fl_display, False);
+}
+
+void pointer_button_event(bool held) {
+  hold_button(held);
+  finish_turn();
+}
+
+void pointer_event() {
+  motion_step();
+  finish_turn();
+}
+
+// The map of `W` x `H`, the pointer over the view, button 1 held or not.
+template <int W, int H, bool HELD>
+static void use_pointer() {
+  use_painted_map(W, H);
+  put_pointer_on_view(HELD);
 }
 
 // The same with or without the recovery file kept: each side starts or stops it, so
@@ -96,17 +115,26 @@ const Work pointerPaintRecovery128 = {"pointer_paint_event_recovery/128x128",
                                       use_pointer_with_recovery<128, 128, true, true>,
                                       motion_step};
 
-// The size of this editor's recovery file in the store; -1 when there is none.
-static long long recovery_file_size() {
+std::vector<std::string> recovery_files_here() {
+  std::vector<std::string> found;
   RecoveryStore store;
-  long long size = -1;
-  if (!open_recovery_store(store, false)) return size;
-  for (const std::string &name : names_with_prefix(store.folder, RECOVERY_FILE_PREFIX)) {
-    struct stat st;
-    if (fstatat(store.folder, name.c_str(), &st, 0) == 0) size = st.st_size;
-  }
+  if (!open_recovery_store(store, false)) return found;
+  for (const std::string &name : names_with_prefix(store.folder, RECOVERY_FILE_PREFIX))
+    found.push_back(store.where + "/" + name);
   close_recovery_store(store);
-  return size;
+  return found;
+}
+
+std::string own_recovery_file() {
+  std::vector<std::string> found = recovery_files_here();
+  return found.size() == 1 ? found.front() : "";
+}
+
+// The size of this editor's recovery file; -1 when there is none.
+static long long recovery_file_size() {
+  struct stat st;
+  std::string path = own_recovery_file();
+  return !path.empty() && stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 double recovery_bytes_per_paint(int steps) {

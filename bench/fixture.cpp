@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,4 +174,17 @@ static void paint_varied_cells(const CellArea &cells) {
   for (int y = cells.y; y < cells.y + cells.height; y++)
     for (int x = cells.x; x < cells.x + cells.width; x++)
       place_tile(x, y, entries[(x * 31 + y * 17) % entries.size()]);
+}
+
+long long status_bytes(pid_t pid, const char *field) {
+  const std::string path = pid ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status";
+  FILE *in = fopen(path.c_str(), "r");
+  if (!in) return 0;
+  char line[256];
+  long long kib = 0;
+  size_t n = strlen(field);
+  while (fgets(line, sizeof line, in))
+    if (strncmp(line, field, n) == 0 && line[n] == ':') sscanf(line + n + 1, "%lld", &kib);
+  fclose(in);
+  return kib * 1024;
 }

@@ -4,6 +4,8 @@
 #ifndef TARNBY_BENCH_FIXTURE_H
 #define TARNBY_BENCH_FIXTURE_H
 
+#include <sys/types.h>
+
 #include <string>
 
 const int BENCH_SECTIONS = 256;
@@ -31,5 +33,9 @@ void use_painted_map(int width, int height);
 // Said before whatever replaces or changes the map in use some other way: the map is
 // no longer kept (a replacement may free it), and the next use of its size paints afresh.
 void forget_painted_map();
+
+// A "Vm...:" figure (as "VmHWM", the peak resident size) of process `pid`'s
+// /proc/PID/status in bytes, 0 for this process; 0 when it cannot be read.
+long long status_bytes(pid_t pid, const char *field);
 
 #endif

@@ -22,9 +22,9 @@ static double clock_seconds(clockid_t clock) {
 
 // The first field of /proc/PID/schedstat: nanoseconds the task has run on a CPU, the
 // finest figure the kernel keeps (its /proc stat counts whole clock ticks).
-static double server_seconds() {
-  if (serverPid <= 0) return 0;
-  std::string path = "/proc/" + std::to_string(serverPid) + "/schedstat";
+double run_seconds(pid_t pid) {
+  if (pid <= 0) return 0;
+  std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
   FILE *in = fopen(path.c_str(), "r");
   unsigned long long ns = 0;
   if (in) {
@@ -34,8 +34,10 @@ static double server_seconds() {
   return ns * 1e-9;
 }
 
+double wall_seconds() { return clock_seconds(CLOCK_MONOTONIC); }
+
 static SideFigures read_clocks() {
-  return {clock_seconds(CLOCK_MONOTONIC), clock_seconds(CLOCK_PROCESS_CPUTIME_ID), server_seconds()};
+  return {clock_seconds(CLOCK_MONOTONIC), clock_seconds(CLOCK_PROCESS_CPUTIME_ID), run_seconds(serverPid)};
 }
 
 // One repetition of `steps` steps, prepared first; figures per step.
@@ -95,6 +97,21 @@ static SideFigures medians(const std::vector<SideFigures> &samples) {
   return {median(wall), median(editor), median(server)};
 }
 
+static double ratio_of(const SideFigures &a, const SideFigures &b, Measure measure) {
+  return measured_by(a, measure) / measured_by(b, measure);
+}
+
+static RatioRun ratio_run(const std::vector<SideFigures> &a, const std::vector<SideFigures> &b,
+                          const std::vector<double> &ratios, Measure measure) {
+  RatioRun run;
+  run.measured = medians(a);
+  run.base = medians(b);
+  run.ratio = ratio_of(run.measured, run.base, measure);
+  run.low = percentile(ratios, 0.1);
+  run.high = percentile(ratios, 0.9);
+  return run;
+}
+
 RatioRun run_ratio(const Work &measured, const Work &base, Measure measure, int repetitions,
                    double seconds) {
   const long measuredSteps = steps_for(measured, seconds), baseSteps = steps_for(base, seconds);
@@ -103,15 +120,29 @@ RatioRun run_ratio(const Work &measured, const Work &base, Measure measure, int 
   for (int r = 0; r < repetitions; r++) {
     a.push_back(repeat(measured, measuredSteps));
     b.push_back(repeat(base, baseSteps));
-    ratios.push_back(measured_by(a.back(), measure) / measured_by(b.back(), measure));
+    ratios.push_back(ratio_of(a.back(), b.back(), measure));
   }
-  RatioRun run;
-  run.measured = medians(a);
-  run.base = medians(b);
-  run.ratio = measured_by(run.measured, measure) / measured_by(run.base, measure);
-  run.low = percentile(ratios, 0.1);
-  run.high = percentile(ratios, 0.9);
-  return run;
+  return ratio_run(a, b, ratios, measure);
+}
+
+static SideFigures time_event(void (*event)()) {
+  SideFigures start = read_clocks();
+  event();
+  SideFigures end = read_clocks();
+  return {end.wall - start.wall, end.editorCpu - start.editorCpu, end.serverCpu - start.serverCpu};
+}
+
+RatioRun run_event_pair(const EventPair &pair, Measure measure, int repetitions) {
+  pair.prepare();
+  std::vector<SideFigures> a, b;
+  std::vector<double> ratios;
+  for (int r = 0; r < repetitions; r++) {
+    pair.setup();
+    a.push_back(time_event(pair.first));
+    b.push_back(time_event(pair.second));
+    ratios.push_back(ratio_of(a.back(), b.back(), measure));
+  }
+  return ratio_run(a, b, ratios, measure);
 }
 
 // The "wchar:" line of /proc/self/io: every byte this process has handed to write and

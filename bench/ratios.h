@@ -28,10 +28,19 @@ struct RatioRun {
 
 // The X server whose CPU time the figures include; 0: none is counted.
 void count_server_cpu(pid_t server);
+// Seconds on the monotonic clock: the wall time of the figures.
+double wall_seconds();
+// The seconds process `pid` has run on a CPU, from its /proc/PID/schedstat; 0 when it
+// cannot be read.
+double run_seconds(pid_t pid);
 
 // Measures `measured` against `base` in `repetitions` turns of about `seconds` each side.
 RatioRun run_ratio(const Work &measured, const Work &base, Measure measure, int repetitions,
                    double seconds);
+
+// Measures `pair.first` against `pair.second` in `repetitions` turns of one event each,
+// `pair.setup` before each turn and `pair.prepare` once before them.
+RatioRun run_event_pair(const EventPair &pair, Measure measure, int repetitions);
 
 // Bytes this process sends to its X server per step of `work`, over `steps` steps: what
 // it wrote less what its console (standard output, a file) grew by.
