@@ -3,6 +3,8 @@
 // whole block, so a tile far larger than the map costs no more than the map.
 #include "level/level.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -39,13 +41,29 @@ CellArea cells_inside_map(int x, int y, int width, int height) {
           span.endRow - span.firstRow};
 }
 
+// A grid of `cells` zeros. A large one is asked for in huge pages where the kernel gives
+// them on request: the recovery file's snapshot is written by a forked child, and a fork
+// copies one page-table entry a page, 512 times fewer of them with 2 MiB pages (about 1
+// ms against 24 for the grids of a 16384 x 16384 map); making the map faults 512 times
+// fewer pages in too. The advice is only advice: where it is refused the grid is the same.
+static int *new_grid(size_t cells) {
+  int *grid = new (std::nothrow) int[cells];
+  if (!grid) return nullptr;
+  const uintptr_t huge = uintptr_t(1) << 21;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(grid) + huge - 1) & ~(huge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(grid + cells)) & ~(huge - 1);
+  if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+  std::fill(grid, grid + cells, 0);
+  return grid;
+}
+
 // A negative size is refused rather than turned into some default: the New
 // command already replaces negatives before it asks, so a negative here is a fault.
 bool create_map(LevelMap &map, int width, int height) {
   if (width < 0 || height < 0 || static_cast<long long>(width) * height > INT_MAX) return false;
   size_t cells = static_cast<size_t>(width) * height;
-  int *graphics = new (std::nothrow) int[cells]();
-  int *entries = new (std::nothrow) int[cells]();
+  int *graphics = new_grid(cells);
+  int *entries = new_grid(cells);
   if (!graphics || !entries) {
     delete[] graphics;
     delete[] entries;
