@@ -63,13 +63,16 @@ std::vector<std::string> recovery_files_here();
 // The path of this editor's recovery file, the only one there; empty while it has none.
 std::string own_recovery_file();
 
-// The wall time of each event of a drag, in seconds.
+// Each event of a drag, in seconds: its wall time, and of that the time the editor and
+// its X server waited, ready to run, for a core (on a machine shared with other work;
+// the event's own waits, for the disk or for each other, are not in it).
 struct EventTimes {
-  std::vector<double> seconds;
-  double worst() const;
-  size_t worst_index() const;
-  double quantile(double q) const;
-  // The events over `limit`, by their place in the drag (0: the press).
+  std::vector<double> wall, waitedForCore;
+  // The wall time less the waits for a core: what the event costs on a free machine.
+  double own(size_t k) const { return wall[k] - waitedForCore[k]; }
+  size_t worst() const;         // the event whose own time is largest
+  double quantile(double q) const;  // of the own times
+  // The events whose own time is over `limit`, by their place in the drag (0: the press).
   std::vector<size_t> events_over(double limit) const;
 };
 // A drag of `events` paint events through the pointer (the press, then motions), each

@@ -13,6 +13,7 @@
 #include "bench/fixture.h"
 #include "bench/ratios.h"
 #include "level/level.h"
+#include "testkit/xvfb.h"
 
 // A map of `size` x `size` as New makes it: no path, no history, both views redrawn.
 static void new_map(int size) {
@@ -34,15 +35,19 @@ EventTimes drag_on_new_map(int size, int events, void (*beforeStopping)()) {
   new_map(size);
   put_pointer_on_view(false);
   EventTimes times;
-  times.seconds.reserve(events);
+  times.wall.reserve(events);
+  times.waitedForCore.reserve(events);
   const size_t records = undoStack.size();
   for (int k = 0; k < events; k++) {
+    const Scheduled editor = scheduled(0), server = scheduled(xvfb_pid());
     const double start = wall_seconds();
     if (k == 0)
       pointer_button_event(true);
     else
       pointer_event();
-    times.seconds.push_back(wall_seconds() - start);
+    times.wall.push_back(wall_seconds() - start);
+    times.waitedForCore.push_back(scheduled(0).waited - editor.waited +
+                                  scheduled(xvfb_pid()).waited - server.waited);
   }
   if (undoStack.size() != records + events) fail_bench("a motion of the drag did not paint");
   if (beforeStopping) beforeStopping();
@@ -52,22 +57,24 @@ EventTimes drag_on_new_map(int size, int events, void (*beforeStopping)()) {
   return times;
 }
 
-double EventTimes::worst() const { return *std::max_element(seconds.begin(), seconds.end()); }
-
-size_t EventTimes::worst_index() const {
-  return static_cast<size_t>(std::max_element(seconds.begin(), seconds.end()) - seconds.begin());
+size_t EventTimes::worst() const {
+  size_t worst = 0;
+  for (size_t k = 1; k < wall.size(); k++)
+    if (own(k) > own(worst)) worst = k;
+  return worst;
 }
 
 double EventTimes::quantile(double q) const {
-  std::vector<double> sorted = seconds;
+  std::vector<double> sorted;
+  for (size_t k = 0; k < wall.size(); k++) sorted.push_back(own(k));
   std::sort(sorted.begin(), sorted.end());
   return sorted[static_cast<size_t>(q * (sorted.size() - 1) + 0.5)];
 }
 
 std::vector<size_t> EventTimes::events_over(double limit) const {
   std::vector<size_t> found;
-  for (size_t k = 0; k < seconds.size(); k++)
-    if (seconds[k] > limit) found.push_back(k);
+  for (size_t k = 0; k < wall.size(); k++)
+    if (own(k) > limit) found.push_back(k);
   return found;
 }
 

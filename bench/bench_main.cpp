@@ -224,22 +224,28 @@ int judge_ratios(std::ostream &out) {
 // The drags on new maps, the largest one's level then recovered; returns the number of
 // targets missed.
 int judge_events(std::ostream &out) {
-  print(out, "\nEvents of a %d-event drag on a map just made by New, the recovery file kept "
-             "(ms of wall time; at most %.0f ms each):\n",
-        DRAG_EVENTS, FRAME_SECONDS * 1e3);
+  print(out, "\nEvents of a %d-event drag on a map just made by New, the recovery file kept; "
+             "load average %s. Each event's own time: its wall time less the time the editor "
+             "and its X server waited for a core (ms; at most %.0f ms each):\n",
+        DRAG_EVENTS, load_average().c_str(), FRAME_SECONDS * 1e3);
   int missed = 0;
   for (int size : DRAG_SIZES) {
     EventTimes t = drag_on_new_map(size, DRAG_EVENTS,
                                    size == RECOVERED_SIZE ? keep_level_to_recover : nullptr);
-    const bool met = t.worst() <= FRAME_SECONDS;
+    const size_t worst = t.worst();
     const std::vector<size_t> slow = t.events_over(FRAME_SECONDS);
-    print(out, "    %5dx%-5d worst %8.3f (event %zu)  median %.3f  p99 %.3f  p99.9 %.3f  "
-               "over %.0f ms: %zu  %s\n",
-          size, size, t.worst() * 1e3, t.worst_index(), t.quantile(0.5) * 1e3,
-          t.quantile(0.99) * 1e3, t.quantile(0.999) * 1e3, FRAME_SECONDS * 1e3,
-          slow.size(), met ? "met" : "MISSED");
+    const bool met = slow.empty();
+    size_t wallWorst = 0;
+    for (size_t k = 1; k < t.wall.size(); k++)
+      if (t.wall[k] > t.wall[wallWorst]) wallWorst = k;
+    print(out, "    %5dx%-5d worst %8.3f (event %zu)  median %.3f  p99 %.3f  p99.9 %.3f  over "
+               "%.0f ms: %zu  %s; worst wall time %.3f (event %zu, %.3f of it waiting for a core)\n",
+          size, size, t.own(worst) * 1e3, worst, t.quantile(0.5) * 1e3, t.quantile(0.99) * 1e3,
+          t.quantile(0.999) * 1e3, FRAME_SECONDS * 1e3, slow.size(), met ? "met" : "MISSED",
+          t.wall[wallWorst] * 1e3, wallWorst, t.waitedForCore[wallWorst] * 1e3);
     for (size_t k = 0; k < slow.size() && k < 8; k++)
-      print(out, "        event %zu: %.3f ms\n", slow[k], t.seconds[slow[k]] * 1e3);
+      print(out, "        event %zu: %.3f ms (wall %.3f)\n", slow[k], t.own(slow[k]) * 1e3,
+            t.wall[slow[k]] * 1e3);
     missed += !met;
   }
   const RecoverFigures f = recover_kept_level(RECOVER_TIMEOUT);

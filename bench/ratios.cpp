@@ -20,19 +20,21 @@ static double clock_seconds(clockid_t clock) {
   return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// The first field of /proc/PID/schedstat: nanoseconds the task has run on a CPU, the
-// finest figure the kernel keeps (its /proc stat counts whole clock ticks).
-double run_seconds(pid_t pid) {
-  if (pid <= 0) return 0;
-  std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+// The first two fields of /proc/PID/schedstat: nanoseconds the task has run on a CPU and
+// waited on a run queue for one, the finest figures the kernel keeps (its /proc stat
+// counts whole clock ticks).
+Scheduled scheduled(pid_t pid) {
+  std::string path = pid ? "/proc/" + std::to_string(pid) + "/schedstat" : "/proc/self/schedstat";
   FILE *in = fopen(path.c_str(), "r");
-  unsigned long long ns = 0;
+  unsigned long long ran = 0, waited = 0;
   if (in) {
-    if (fscanf(in, "%llu", &ns) != 1) ns = 0;
+    if (fscanf(in, "%llu %llu", &ran, &waited) != 2) ran = waited = 0;
     fclose(in);
   }
-  return ns * 1e-9;
+  return {ran * 1e-9, waited * 1e-9};
 }
+
+double run_seconds(pid_t pid) { return pid > 0 ? scheduled(pid).ran : 0; }
 
 double wall_seconds() { return clock_seconds(CLOCK_MONOTONIC); }
 

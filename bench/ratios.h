@@ -30,8 +30,14 @@ struct RatioRun {
 void count_server_cpu(pid_t server);
 // Seconds on the monotonic clock: the wall time of the figures.
 double wall_seconds();
-// The seconds process `pid` has run on a CPU, from its /proc/PID/schedstat; 0 when it
+// What the kernel counts of process `pid` (0: this one) in /proc/PID/schedstat: the
+// seconds it ran on a CPU and those it waited, ready to run, for one; 0 when they
 // cannot be read.
+struct Scheduled {
+  double ran, waited;
+};
+Scheduled scheduled(pid_t pid);
+// The seconds process `pid` has run on a CPU; 0 for no process (0 or less).
 double run_seconds(pid_t pid);
 
 // Measures `measured` against `base` in `repetitions` turns of about `seconds` each side.
