@@ -28,14 +28,6 @@ bool wait_forever(int, void *) {
   for (;;) pause();
 }
 
-// Gone, or ended and waiting to be reaped by whoever adopted it.
-bool process_gone(pid_t pid) {
-  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  const size_t end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
-}
-
 bool within_seconds(double seconds, bool (*condition)(pid_t), pid_t pid) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!condition(pid)) {
@@ -94,7 +86,7 @@ TEST(ForkedWrite, RefusesASecondStartWhileTheFirstRuns) {
   EXPECT_EQ(w.child, first);
   EXPECT_EQ(poll_forked_write(&w), FORKED_WRITE_RUNNING);
   cancel_forked_write(&w);
-  EXPECT_TRUE(process_gone(first));
+  EXPECT_TRUE(process_ended(first));
 }
 
 TEST(ForkedWrite, AChildStillWritingAtItsTimeLimitIsKilled) {
@@ -104,7 +96,7 @@ TEST(ForkedWrite, AChildStillWritingAtItsTimeLimitIsKilled) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(finish_forked_write(&w, 0.2), FORKED_WRITE_FAILED);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_TRUE(process_gone(child));
+  EXPECT_TRUE(process_ended(child));
 }
 
 // The writer of a killed caller ends with it: a caller in a process of its own starts a
@@ -124,10 +116,10 @@ TEST(ForkedWrite, TheChildEndsWhenItsCallerIsKilled) {
   pid_t writer = -1;
   ASSERT_EQ(read(report[0], &writer, sizeof writer), static_cast<ssize_t>(sizeof writer));
   close(report[0]);
-  EXPECT_FALSE(process_gone(writer));
+  EXPECT_FALSE(process_ended(writer));
   kill(caller, SIGKILL);
   waitpid(caller, nullptr, 0);
-  EXPECT_TRUE(within_seconds(10, process_gone, writer));
+  EXPECT_TRUE(within_seconds(10, process_ended, writer));
 }
 
 // Console lines buffered in the caller reach their file once, from the caller: the child

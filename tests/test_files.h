@@ -38,6 +38,13 @@ inline void write_file(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Whether process `pid` has ended: gone, or a zombie waiting to be reaped.
+inline bool process_ended(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return stat.empty() || (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z');
+}
+
 // Every name in `folder`, hidden ones (a left-over temporary file) included.
 inline std::set<std::string> folder_names(const std::string &folder) {
   std::set<std::string> names;
