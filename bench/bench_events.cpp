@@ -15,13 +15,10 @@
 #include "level/level.h"
 #include "testkit/xvfb.h"
 
-// A map of `size` x `size` as New makes it: no path, no history, both views redrawn.
+// A map of `size` x `size` made as New makes it once its size is answered.
 static void new_map(int size) {
   forget_painted_map();
-  if (!create_level(size, size)) fail_bench("no map of that size for the drag");
-  levelPath[0] = '\0';
-  sync_view_controls();
-  clear_history();
+  if (!start_new_level(size, size)) fail_bench("no map of that size for the drag");
   Fl::check();
 }
 
