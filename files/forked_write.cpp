@@ -23,6 +23,11 @@ bool start_forked_write(int fd, bool (*write)(int fd, void *context), void *cont
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
+    // Its copies of the caller's other descriptors would keep them open past the
+    // caller's end: a display connection (the server would keep a killed editor's
+    // windows), a lock, a pipe whose reader waits for its end.
+    if (fd > 0) close_range(0, static_cast<unsigned>(fd) - 1, 0);
+    close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
     // A writer whose caller was killed has no one to hand its file to.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(2);

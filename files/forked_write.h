@@ -14,11 +14,11 @@ struct ForkedWrite {
 
 // Starts a child that calls `write(fd, context)` on its own image of this process as it
 // stands now, then makes the file durable (fdatasync), and ends with _exit: status 0
-// when both succeeded. The child touches no descriptor but `fd` (a connection to a
-// display server among the caller's descriptors stays the caller's alone: the child
-// neither uses nor shuts it), runs no exit handler and flushes no stdio buffer; it is
-// killed when the caller ends, and runs at the lowest priority the scheduler has, so
-// that it takes a core only when nothing else wants it. `write` must not return into
+// when both succeeded. The child closes its copies of every descriptor but `fd` at once
+// (a connection to a display server, a lock, a pipe stay the caller's alone and end
+// with it), runs no exit handler and flushes no stdio buffer; it is killed when the
+// caller ends, and runs at the lowest priority the scheduler has, so that it takes a
+// core only when nothing else wants it. `write` must not return into
 // code that expects the caller's process (no exception may leave it).
 // Returns false with errno set, and `*w` unchanged, when no child could be started, or
 // when `*w` still has one running (EBUSY).

@@ -4,6 +4,7 @@
 // caller's exit work.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +98,23 @@ TEST(ForkedWrite, AChildStillWritingAtItsTimeLimitIsKilled) {
   EXPECT_EQ(finish_forked_write(&w, 0.2), FORKED_WRITE_FAILED);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(process_ended(child));
+}
+
+// A pipe's writing end that the caller closes is closed: the reader sees its end at
+// once, though the child, which had a copy, still runs.
+TEST(ForkedWrite, TheChildKeepsNoneOfItsCallersOtherDescriptors) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ForkedWrite w;
+  ASSERT_TRUE(start_forked_write(-1, wait_forever, nullptr, &w));
+  close(ends[1]);
+  pollfd reader = {ends[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&reader, 1, 10000), 1);
+  char byte;
+  EXPECT_EQ(read(ends[0], &byte, 1), 0);
+  EXPECT_EQ(poll_forked_write(&w), FORKED_WRITE_RUNNING);
+  cancel_forked_write(&w);
+  close(ends[0]);
 }
 
 // The writer of a killed caller ends with it: a caller in a process of its own starts a
