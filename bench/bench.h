@@ -32,18 +32,19 @@ void register_view_benchmarks();
 // Needs the shown main window under the pointer's reach, and the server's XTEST.
 void register_pointer_benchmarks();
 
-// Two events that a ratio target sets side by side, one of each a turn: `setup`
-// (untimed) makes the first of them what it is, then `first` and `second` are timed
-// one after the other. `prepare` makes the state they need once a run of turns.
+// Two events that a ratio target sets side by side, one of each a turn, each made what
+// it is by its setup (untimed) just before it. `prepare` makes the state they need once
+// a run of turns.
 struct EventPair {
   const char *firstName, *secondName;
   void (*prepare)();
-  void (*setup)();
+  void (*setupFirst)();
   void (*first)();
+  void (*setupSecond)();
   void (*second)();
 };
-// The first paint after File > Save against the paint after it, on a 4096 x 4096 map
-// with the recovery file kept (bench_events.cpp); let_saved_map_go ends what its
+// The first paint after File > Save on a 4096 x 4096 map with the recovery file kept,
+// against the same without it (bench_events.cpp); let_saved_map_go ends what its
 // preparation started.
 extern const EventPair firstPaintAfterSave;
 void let_saved_map_go();

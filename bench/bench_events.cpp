@@ -79,10 +79,8 @@ std::vector<size_t> EventTimes::events_over(double limit) const {
 
 static const int SAVE_MAP_SIZE = 4096;
 
-// A map made by New with the recovery file kept, a path to save it under, and the
-// pointer held over the view.
+// A map made by New, a path to save it under, and the pointer held over the view.
 static void use_saved_map() {
-  start_recovery();
   new_map(SAVE_MAP_SIZE);
   // A name no file has: the first Save asks nothing, as the later ones do not.
   strcpy(levelPath, "after-save.txt");
@@ -98,9 +96,26 @@ static void save_now() {
   if (changeCount != 0) fail_bench("the Save did not mark the level saved");
 }
 
-const EventPair firstPaintAfterSave = {"first_paint_after_save/4096x4096",
-                                       "later_paint_after_save/4096x4096", use_saved_map, save_now,
-                                       pointer_event, pointer_event};
+// A Save of a level whose recovery file is kept: the file made by a paint before it.
+static void save_kept() {
+  start_recovery();
+  pointer_event();
+  save_now();
+}
+
+// A Save with no recovery file kept.
+static void save_unkept() {
+  stop_recovery();
+  save_now();
+}
+
+// The Save's own disturbance (16 MiB written, the caches the paint uses cold) falls on
+// both sides alike: against a later paint, the first paint after a Save reads 2.1-2.4
+// with no recovery file kept at all.
+const EventPair firstPaintAfterSave = {"first_paint_after_save_kept/4096x4096",
+                                       "first_paint_after_save_unkept/4096x4096",
+                                       use_saved_map, save_kept, pointer_event, save_unkept,
+                                       pointer_event};
 
 void let_saved_map_go() {
   put_pointer_on_view(false);

@@ -88,7 +88,8 @@ struct PairTarget {
 };
 
 const PairTarget PAIR_TARGETS[] = {
-    {"first paint after a Save / the next", firstPaintAfterSave, let_saved_map_go, WALL_TIME, 2.0},
+    {"first paint after Save: recovery / none", firstPaintAfterSave, let_saved_map_go, WALL_TIME,
+     2.0},
 };
 
 // The drags on maps just made by New: no event may take longer than a frame.

@@ -139,8 +139,9 @@ RatioRun run_event_pair(const EventPair &pair, Measure measure, int repetitions)
   std::vector<SideFigures> a, b;
   std::vector<double> ratios;
   for (int r = 0; r < repetitions; r++) {
-    pair.setup();
+    pair.setupFirst();
     a.push_back(time_event(pair.first));
+    pair.setupSecond();
     b.push_back(time_event(pair.second));
     ratios.push_back(ratio_of(a.back(), b.back(), measure));
   }

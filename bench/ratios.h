@@ -45,7 +45,7 @@ RatioRun run_ratio(const Work &measured, const Work &base, Measure measure, int 
                    double seconds);
 
 // Measures `pair.first` against `pair.second` in `repetitions` turns of one event each,
-// `pair.setup` before each turn and `pair.prepare` once before them.
+// each after its setup, and `pair.prepare` once before them.
 RatioRun run_event_pair(const EventPair &pair, Measure measure, int repetitions);
 
 // Bytes this process sends to its X server per step of `work`, over `steps` steps: what
