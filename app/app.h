@@ -128,6 +128,9 @@ void comments_pressed(Fl_Widget *, void *);
 void start_recovery();
 // Takes this editor's recovery file away: the user let the unsaved changes go.
 void discard_recovery();
+// Told by New once it made the map: its cells are all alike, so that its first recovery
+// file is written without a pass over them.
+void note_blank_map();
 // Ends the keeping of a recovery file, taking this editor's away; start_recovery starts
 // it again. What the bench compares a paint with recovery against.
 void stop_recovery();

@@ -32,6 +32,7 @@ bool start_new_level(int width, int height) {
   // writing over the level that was open before.
   levelPath[0] = '\0';
   level_replaced();
+  note_blank_map();
   return true;
 }
 

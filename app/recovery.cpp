@@ -57,11 +57,24 @@ static void tell_recovery_failed(void *) {
                             : "Until that changes, only a Save keeps it.");
 }
 
+static void keep_recovery_current(void *);
+
+// While a snapshot is written off the event loop, its end is looked for at this pace
+// too, so that its file takes the old one's place even when no event comes.
+const double SNAPSHOT_POLL_SECONDS = 0.05;
+
+static void poll_snapshot(void *) {
+  keep_recovery_current(nullptr);
+  if (recovery_snapshot_running(store)) Fl::repeat_timeout(SNAPSHOT_POLL_SECONDS, poll_snapshot);
+}
+
 // Run by the toolkit once a turn of its event loop, before it draws.
 static void keep_recovery_current(void *) {
   if (!shell.keeping) return;
   if (changeCount == 0) {
-    if (store.ownFd >= 0) let_recovery_file_go(store, true);
+    // Saved (or undone to the saved state): the file holds the level under a name no
+    // start offers.
+    if (store.ownFd >= 0 && !keep_saved_recovery_file(store)) let_recovery_file_go(store, true);
     return;
   }
   if (shell.failing) return;
@@ -75,6 +88,8 @@ static void keep_recovery_current(void *) {
       shell.syncDue = true;
       Fl::add_timeout(SYNC_SECONDS, sync_recovery);
     }
+    if (recovery_snapshot_running(store) && !Fl::has_timeout(poll_snapshot))
+      Fl::add_timeout(SNAPSHOT_POLL_SECONDS, poll_snapshot);
     return;
   }
   shell.cause = errno;
@@ -85,6 +100,8 @@ static void keep_recovery_current(void *) {
 }
 
 void discard_recovery() { let_recovery_file_go(store, true); }
+
+void note_blank_map() { note_recovery_blank_map(store); }
 
 // ---- At start: the files of editors that ended ----
 
@@ -160,6 +177,9 @@ static void recover(HeldRecoveryFile &held) {
   // A level recovered before keeps its file for a later start.
   let_recovery_file_go(store, false);
   adopt_recovered_level(map, held.header.texts);
+  // Its file goes on as this editor's own; where it cannot, it goes once this editor's
+  // own file holds the level.
+  if (adopt_recovered_file(store, &held)) return;
   keep_recovery_current(nullptr);
   if (store.ownFd >= 0) remove_recovery_file(store, held);
 }
@@ -211,6 +231,7 @@ void stop_recovery() {
   Fl::remove_check(keep_recovery_current);
   Fl::remove_timeout(sync_recovery);
   Fl::remove_timeout(retry_recovery);
+  Fl::remove_timeout(poll_snapshot);
   shell.syncDue = shell.failing = false;
   shell.keeping = false;
   stop_listening_to_map(shell.listening);

@@ -116,7 +116,9 @@ bool entry_fits(int32_t entry) { return entry >= SKY_ENTRY && entry < MAX_TILE_D
 
 }  // namespace
 
-void append_recovery_snapshot(const RecoveryTexts &texts, std::string *out) {
+// A snapshot before its cells: the magic, the map's size, the fingerprint, the view
+// origin and the texts.
+static void append_snapshot_head(const RecoveryTexts &texts, std::string *out) {
   out->append(RECOVERY_MAGIC, RECOVERY_MAGIC_SIZE);
   size_t start = begin_record(out, MAP_SIZE);
   put32(out, static_cast<uint32_t>(levelMap.width));
@@ -127,9 +129,26 @@ void append_recovery_snapshot(const RecoveryTexts &texts, std::string *out) {
   end_record(out, start);
   append_recovery_view(out);
   append_recovery_texts(texts, out);
+}
+
+void append_recovery_blank_snapshot(const RecoveryTexts &texts, std::string *out) {
+  append_snapshot_head(texts, out);
+  size_t start = begin_record(out, CELL_RUNS);
+  // Every cell is the first one's.
+  for (size_t left = static_cast<size_t>(levelMap.width) * levelMap.height; left > 0;) {
+    const size_t run = std::min<size_t>(left, UINT32_MAX);
+    put32(out, static_cast<uint32_t>(run));
+    put_cell(out, 0);
+    left -= run;
+  }
+  end_record(out, start);
+}
+
+void append_recovery_snapshot(const RecoveryTexts &texts, std::string *out) {
+  append_snapshot_head(texts, out);
   const size_t cells = static_cast<size_t>(levelMap.width) * levelMap.height;
   size_t runs = 0;
-  start = begin_record(out, CELL_RUNS);
+  size_t start = begin_record(out, CELL_RUNS);
   for (size_t i = 0; i < cells;) {
     size_t j = i + 1;
     while (j < cells && j - i < UINT32_MAX && levelMap.graphicGrid[j] == levelMap.graphicGrid[i] &&

@@ -46,6 +46,9 @@ const size_t RECOVERY_MAGIC_SIZE = 20;
 // The start of a recovery file: the magic and a snapshot of levelMap with `texts`,
 // under tileCatalogue's fingerprint.
 void append_recovery_snapshot(const RecoveryTexts &texts, std::string *out);
+// The same for a levelMap whose cells are all alike, as create_level makes them, without
+// a pass over them: a few bytes at any size.
+void append_recovery_blank_snapshot(const RecoveryTexts &texts, std::string *out);
 // Journal records: the cells of `cells` (inside the map) as they are now; the view
 // origin; `texts`.
 void append_recovery_cells(const CellArea &cells, std::string *out);

@@ -11,9 +11,14 @@
 // A file is a snapshot and a journal (level/recovery_file.h). The snapshot is written
 // into a new file that takes the editor's name only once it is whole and synced, so
 // that a kill or a full disk at any moment leaves the last whole file; the journal is
-// appended to it and, once it outgrows the snapshot, compacted into a fresh one. Making
-// a snapshot's bytes (append_recovery_snapshot) reads only the map and the texts, so a
-// forked writer or a snapshot taken in slices could make them off the event loop.
+// appended to it and, once it outgrows the snapshot, compacted into a fresh one. No
+// keep passes over a large map's cells: a fresh snapshot of one is written by a forked
+// child from its copy-on-write image of the map (files/forked_write.h) while the journal
+// goes on into the file it is to replace, and into memory, to follow the snapshot once
+// it is whole; the first file of a map New made is a blank snapshot of a few bytes and
+// the cells changed since; a saved level's file stays, under a name no start offers, so
+// that its next change only renames it back; a recovered file goes on as the editor's
+// own.
 #ifndef TARNBY_RECOVERY_STORE_H
 #define TARNBY_RECOVERY_STORE_H
 
@@ -22,13 +27,19 @@
 #include <string>
 #include <vector>
 
+#include "files/forked_write.h"
 #include "level/level.h"
 #include "level/recovery_file.h"
 
 // The names of a snapshot not yet placed, which a kill may leave; a start removes them.
 const char RECOVERY_SNAPSHOT_PREFIX[] = ".tarnby-ed-recovery.snapshot-";
+// The names of a saved level's file, which no start offers; a start removes those that
+// a killed editor left.
+const char RECOVERY_SAVED_PREFIX[] = ".tarnby-ed-recovery.saved-";
 // A journal this long, or the snapshot's size, is compacted.
 const size_t RECOVERY_JOURNAL_SLACK = 1 << 20;
+// A map of up to this many cells has its snapshot made in the keep: a millisecond or two.
+const size_t RECOVERY_SMALL_MAP_CELLS = static_cast<size_t>(1) << 20;
 // The longest recovery file read.
 const size_t LARGEST_RECOVERY_FILE = static_cast<size_t>(1) << 30;
 
@@ -44,6 +55,14 @@ struct RecoveryStore {
   bool snapshotDue = false;     // the next keep writes a snapshot, not the journal
   int writtenViewRow = 0, writtenViewColumn = 0;
   RecoveryTexts writtenTexts;
+  bool saved = false;           // the own file is under a saved level's name
+  const int *fileGrid = nullptr;   // the grid the own file holds; a map made since has another
+  const int *blankGrid = nullptr;  // New's grid, every change since in `pending`
+  // The snapshot a forked child writes into `writerFd`, under the passing name
+  // `writerName`; `kept`: the journal since the fork, which follows it.
+  ForkedWrite writer;
+  int writerFd = -1;
+  std::string writerName, kept;
 };
 
 // The state folder the store lies in, as the environment names it: $XDG_STATE_HOME
@@ -67,6 +86,9 @@ void close_recovery_store(RecoveryStore &store);
 void note_recovery_cells(RecoveryStore &store, const CellArea &cells);
 // The whole map was replaced: the next keep writes a snapshot.
 void note_recovery_map_replaced(RecoveryStore &store);
+// Told by New: levelMap was just made and its cells are all alike, so that its first
+// file is a blank snapshot and the cells changed since.
+void note_recovery_blank_map(RecoveryStore &store);
 // Brings the own file up to levelMap and the texts (`path`'s target resolved when it
 // changed): a snapshot when it has none, one was due or the journal outgrew it, else the
 // journal records. False with errno set when the disk took less than all of it, or
@@ -74,7 +96,15 @@ void note_recovery_map_replaced(RecoveryStore &store);
 // state, and the next keep writes a snapshot.
 bool keep_recovery_file(RecoveryStore &store, const char *path, const char *comments,
                         const LevelFileFacts &file);
-// Puts what was written on the disk.
+// Whether a snapshot is being written off the event loop: a keep takes its file once it
+// is whole, so one should come soon even when nothing changes.
+bool recovery_snapshot_running(const RecoveryStore &store);
+// The level is saved: the own file, which holds it, takes a name no start offers; the
+// next keep after a change gives it an offered one again. False with errno set, the
+// file as it was, when it cannot be renamed.
+bool keep_saved_recovery_file(RecoveryStore &store);
+// Puts what was written on the disk: the own file and the store's folder, synced by a
+// thread of their own, so that the caller does not wait for the disk.
 void sync_recovery_file(const RecoveryStore &store);
 // Forgets the own file; `remove` takes it off the disk too, else it stays, unlocked, for
 // a later start.
@@ -120,6 +150,11 @@ bool recovery_catalogue_changed(const RecoveryHeader &header);
 // character in the entry grid, for read_level_characters. False, `map` untouched, when
 // the grids cannot be had.
 bool build_recovered_map(const HeldRecoveryFile &held, LevelMap &map);
+// Makes the file held, whose level was just recovered into levelMap, this editor's own
+// file: its journal goes on after its last whole record, and a fresh snapshot follows
+// off the event loop once it has grown. `held` no longer holds it. False, nothing
+// changed, when it cannot be written or the store already has an own file.
+bool adopt_recovered_file(RecoveryStore &store, HeldRecoveryFile *held);
 // Renames it, in the store, to a name no file has that no start offers
 // ("refused-" and random letters); false with errno set.
 bool set_aside_recovery_file(const RecoveryStore &store, const HeldRecoveryFile &held,
