@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "tests/commands_flow.h"
 #include "tests/commands_recovery.h"
@@ -89,6 +93,116 @@ TEST(CommandsRecovery, AKillAtAnyMomentLosesNoPaintTheViewShowed) {
     ASSERT_TRUE(close_window(run.window));
     EXPECT_EQ(wait_for_exit(run), 0);
   }
+}
+
+namespace {
+
+// The editor's children that are alive (processes of their own, not threads).
+std::vector<pid_t> children_of(pid_t pid) {
+  const std::string path =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  std::istringstream listed(read_file(path));
+  std::vector<pid_t> found;
+  for (pid_t child; listed >> child;) found.push_back(child);
+  return found;
+}
+
+// The editor's first children, looked for without a pause: a snapshot's writer may live
+// for a few milliseconds only. None within 20 seconds: empty.
+std::vector<pid_t> wait_for_children(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<pid_t> found;
+  while (found.empty() && std::chrono::steady_clock::now() < deadline) found = children_of(pid);
+  return found;
+}
+
+// A recovery file of a 4096 x 4096 level under FLOW_SCENERY, as a killed editor leaves
+// it in the store for `folder`: its snapshot holds runs of 64 cells of sky, ground and
+// coins in every row (some MiB, so that writing a fresh one takes a while), and its
+// journal of single coins outgrows the snapshot's room, so that the editor that
+// recovers it starts a new snapshot at once. `map` gets the level's text.
+void plant_large_recovery_file(const std::string &folder, std::string *map) {
+  FILE *scenery = fmemopen(const_cast<char *>(FLOW_SCENERY), strlen(FLOW_SCENERY), "r");
+  ASSERT_NE(scenery, nullptr);
+  tileCatalogue = TileCatalogue();
+  parse_scenery(scenery);
+  fclose(scenery);
+  const int size = 4096, entries[] = {0, 2, COIN_ENTRY};
+  ASSERT_TRUE(create_level(size, size));
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) place_tile(x, y, entries[(x / 64 + y) % 3]);
+  std::string bytes;
+  append_recovery_snapshot(RecoveryTexts{}, &bytes);
+  const size_t snapshot = bytes.size();
+  for (int k = 0; bytes.size() - snapshot <= std::max<size_t>(snapshot, RECOVERY_JOURNAL_SLACK);
+       k++) {
+    place_tile(k % size, k / size, COIN_ENTRY);
+    append_recovery_cells({k % size, k / size, 1, 1}, &bytes);
+  }
+  map->clear();
+  for (int y = 0; y < size; y++) {
+    for (int x = 0; x < size; x++) map->push_back(level_character(levelMap.entryGrid[y * size + x]));
+    map->push_back('\n');
+  }
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(folder.c_str(), real), nullptr);
+  std::string store = recovery_state_folder();
+  mkdir(store.c_str(), 0700);
+  for (const std::string &level : {std::string("tarnby-ed"), std::string("recovery"),
+                                   recovery_folder_name(real)}) {
+    store += "/" + level;
+    mkdir(store.c_str(), 0700);
+  }
+  const std::string path = store + "/" + RECOVERY_FILE_PREFIX + "planted";
+  write_file(path, bytes);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+}
+
+}  // namespace
+
+// SIGKILL while the editor writes a fresh snapshot of a large map: the writer is held
+// mid-way (SIGSTOP) while paints go on, then the editor is killed. The next start gives
+// back the level with every paint shown, and the writer ended with its editor.
+TEST(CommandsRecovery, AKillDuringTheSnapshotOfALargeMapLosesNoPaint) {
+  TestFolder folder;
+  std::string map;
+  plant_large_recovery_file(folder.path, &map);
+  ASSERT_EQ(recovery_files(folder.path).size(), 1u);
+  {
+    EditorRun run;
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
+    unsigned long question = next_dialog(run);
+    ASSERT_TRUE(question != 0 && press_keys(question, "Return"));
+    const std::vector<pid_t> writers = wait_for_children(run.pid);
+    ASSERT_EQ(writers.size(), 1u) << "no snapshot writer was seen";
+    ASSERT_EQ(kill(writers[0], SIGSTOP), 0);
+    ASSERT_TRUE(wait_for_window_gone(question) && rest_pointer(run));
+    // Ground where the journal left coins, and where the snapshot holds sky or coins.
+    const PaintedCell paints[] = {{1, 0, '#'}, {5, 3, '#'}, {29, 16, '#'}};
+    for (const PaintedCell &p : paints) {
+      const std::string line = "Setting tile " + std::to_string(p.column) + "," +
+                               std::to_string(p.row) + " '#'\n";
+      ASSERT_TRUE(paint_cell(run, p.column, p.row, 2, line));
+      map[p.row * (4096 + 1) + p.column] = '#';
+    }
+    ASSERT_EQ(kill(run.pid, SIGKILL), 0);
+    EXPECT_EQ(wait_for_exit(run), 128 + SIGKILL);
+    // Held, it may not have come as far as asking to die with its editor; let go, it
+    // sees its editor gone.
+    kill(writers[0], SIGCONT);
+    EXPECT_TRUE(wait_until([&] { return process_ended(writers[0]); }));
+  }
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run, folder.path));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
+  ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
+  EXPECT_TRUE(wait_for_file(folder.path + "/out.txt", map));
+  ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+  EXPECT_TRUE(wait_until([&] { return recovery_files(folder.path).empty(); }));
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
 }
 
 // Two editors in one folder keep a file each, and neither start offers the other's
