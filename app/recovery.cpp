@@ -74,7 +74,7 @@ static void keep_recovery_current(void *) {
   if (changeCount == 0) {
     // Saved (or undone to the saved state): the file holds the level under a name no
     // start offers.
-    if (store.ownFd >= 0 && !keep_saved_recovery_file(store)) let_recovery_file_go(store, true);
+    if (!keep_saved_recovery_file(store)) let_recovery_file_go(store, true);
     return;
   }
   if (shell.failing) return;

@@ -324,7 +324,8 @@ bool keep_file_current(RecoveryStore &store, const char *path, const char *comme
     if (store.snapshotDue || small || levelMap.graphicGrid == store.blankGrid)
       return write_snapshot(store, path, comments, file);
     store.writtenTexts = texts_of(path, comments, file);
-    if (store.writerFd < 0 && !start_writer(store)) return false;
+    // A child that cannot be had leaves the pass over the cells to the keep.
+    if (store.writerFd < 0 && !start_writer(store)) return write_snapshot(store, path, comments, file);
     if (!take_written_snapshot(store, true)) return false;
     return store.ownFd >= 0 ? append_journal(store, path, comments, file)
                             : write_snapshot(store, path, comments, file);
@@ -333,7 +334,7 @@ bool keep_file_current(RecoveryStore &store, const char *path, const char *comme
   const size_t journal = store.wholeBytes - store.snapshotBytes;
   if (journal <= std::max(store.snapshotBytes, RECOVERY_JOURNAL_SLACK) || store.writerFd >= 0)
     return true;
-  return small ? write_snapshot(store, path, comments, file) : start_writer(store);
+  return (!small && start_writer(store)) || write_snapshot(store, path, comments, file);
 }
 
 }  // namespace
@@ -422,7 +423,8 @@ bool keep_recovery_file(RecoveryStore &store, const char *path, const char *comm
 bool recovery_snapshot_running(const RecoveryStore &store) { return store.writerFd >= 0; }
 
 bool keep_saved_recovery_file(RecoveryStore &store) {
-  return store.ownFd < 0 || store.saved || rename_own_file(store, RECOVERY_SAVED_PREFIX, true);
+  return take_written_snapshot(store, false) &&
+         (store.ownFd < 0 || store.saved || rename_own_file(store, RECOVERY_SAVED_PREFIX, true));
 }
 
 void sync_recovery_file(const RecoveryStore &store) {

@@ -99,9 +99,9 @@ bool keep_recovery_file(RecoveryStore &store, const char *path, const char *comm
 // Whether a snapshot is being written off the event loop: a keep takes its file once it
 // is whole, so one should come soon even when nothing changes.
 bool recovery_snapshot_running(const RecoveryStore &store);
-// The level is saved: the own file, which holds it, takes a name no start offers; the
-// next keep after a change gives it an offered one again. False with errno set, the
-// file as it was, when it cannot be renamed.
+// The level is saved: the own file, which holds it, takes a name no start offers (a
+// snapshot written meanwhile taking its place first); the next keep after a change
+// gives it an offered one again. False with errno set when it cannot be renamed.
 bool keep_saved_recovery_file(RecoveryStore &store);
 // Puts what was written on the disk: the own file and the store's folder, synced by a
 // thread of their own, so that the caller does not wait for the disk.
