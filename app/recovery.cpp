@@ -82,9 +82,10 @@ static void keep_recovery_current(void *) {
   const size_t bytesBefore = store.wholeBytes;
   if ((store.folder >= 0 || open_recovery_store(store, true)) &&
       keep_recovery_file(store, levelPath, levelComments, levelFile)) {
-    // A snapshot was synced as it was written; journal records wait for the timer.
-    const bool appended = store.ownFd == fileBefore && store.wholeBytes != bytesBefore;
-    if (appended && !shell.syncDue) {
+    // Journal records, and a new file (a snapshot off the event has its bytes synced,
+    // not its name), wait for the timer.
+    const bool written = store.ownFd != fileBefore || store.wholeBytes != bytesBefore;
+    if (written && !shell.syncDue) {
       shell.syncDue = true;
       Fl::add_timeout(SYNC_SECONDS, sync_recovery);
     }
