@@ -29,6 +29,16 @@ bool is_a_prefix(const std::string &text, const std::vector<PaintedCell> &paints
   return false;
 }
 
+// Starts the editor in `folder`, recovers the one file it offers (Enter) and saves the
+// level as "out.txt" there.
+bool recover_and_save_as(EditorRun &run, const std::string &folder) {
+  if (!start_flow_editor(run, folder)) return false;
+  unsigned long question = next_dialog(run);
+  return question != 0 && press_keys(question, "Return") && wait_for_window_gone(question) &&
+         rest_pointer(run) && press_keys(run.window, "ctrl+a") &&
+         answer_chooser(run, "Save As Level", "out.txt");
+}
+
 size_t lines_beginning(const std::string &output, const std::string &start) {
   size_t n = 0;
   for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1))
@@ -76,11 +86,7 @@ TEST(CommandsRecovery, AKillAtAnyMomentLosesNoPaintTheViewShowed) {
     ASSERT_EQ(recovery_files(folder.path).size(), 1u);
 
     EditorRun run;
-    ASSERT_TRUE(start_flow_editor(run, folder.path));
-    unsigned long question = next_dialog(run);
-    ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
-    ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
-    ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
+    ASSERT_TRUE(recover_and_save_as(run, folder.path));
     const std::string out = folder.path + "/out.txt";
     ASSERT_TRUE(wait_until([&] { return !read_file(out).empty(); }));
     EXPECT_TRUE(is_a_prefix(read_file(out), paints, shown))
@@ -193,11 +199,7 @@ TEST(CommandsRecovery, AKillDuringTheSnapshotOfALargeMapLosesNoPaint) {
     EXPECT_TRUE(wait_until([&] { return process_ended(writers[0]); }));
   }
   EditorRun run;
-  ASSERT_TRUE(start_flow_editor(run, folder.path));
-  unsigned long question = next_dialog(run);
-  ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
-  ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
-  ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
+  ASSERT_TRUE(recover_and_save_as(run, folder.path));
   EXPECT_TRUE(wait_for_file(folder.path + "/out.txt", map));
   ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
   EXPECT_TRUE(wait_until([&] { return recovery_files(folder.path).empty(); }));
