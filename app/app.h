@@ -107,6 +107,10 @@ int read_size_answer(const char *answer);
 // excepted, which closes the window holding the button).
 void new_map_command(Fl_Widget *, void *);
 void open_command(Fl_Widget *, void *);
+// Opens the level named on the command line as Open opens a chosen file, once the
+// window is shown and any recovery question answered; a name that does not exist starts
+// a new 30 x 17 level, which Save writes there.
+void open_level_at_start(const char *path);
 void save_command(Fl_Widget *, void *);
 void save_as_command(Fl_Widget *, void *);
 void quit_command(Fl_Widget *, void *);

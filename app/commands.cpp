@@ -41,18 +41,22 @@ int read_size_answer(const char *answer) {
   return static_cast<int>(n);
 }
 
-// The chooser's answer, or null when it was cancelled or the path does not fit
-// levelPath; that is refused outright, since a shortened path names another file.
+// Whether `path` fits levelPath; an alert says so when it does not, since a shortened
+// path names another file.
+static bool level_path_fits(const char *path) {
+  if (strlen(path) < LEVEL_PATH_SIZE) return true;
+  flush_console();
+  fl_alert("The chosen path is %d characters long; the editor keeps paths of at most "
+           "%d.\nNothing was changed.",
+           static_cast<int>(strlen(path)), LEVEL_PATH_SIZE - 1);
+  return false;
+}
+
+// The chooser's answer, or null when it was cancelled or the path does not fit levelPath.
 static const char *choose_level_file(const char *title) {
   flush_console();
   const char *path = fl_file_chooser(title, "*.txt", 0, 0);
-  if (path && strlen(path) >= LEVEL_PATH_SIZE) {
-    fl_alert("The chosen path is %d characters long; the editor keeps paths of at most "
-             "%d.\nNothing was changed.",
-             static_cast<int>(strlen(path)), LEVEL_PATH_SIZE - 1);
-    return 0;
-  }
-  return path;
+  return path && level_path_fits(path) ? path : nullptr;
 }
 
 // Writes the level to levelPath; false, after an alert naming the file and the reason,
@@ -186,27 +190,26 @@ void new_map_command(Fl_Widget *, void *) {
              width, height);
 }
 
-// Open replaces the level as New does, so it asks the same before unsaved changes go,
-// and before the chooser, whose answer a Save As there would overwrite. A cancelled
-// chooser, and a file that does not open, leave the map, its history and the modified
-// mark alone: that level is still the one being edited.
-void open_command(Fl_Widget *, void *) {
-  if (!unsaved_work_may_go()) return;
-  const char *path = choose_level_file("Open Level File");
-  if (!path) return;
+// What reading a level file into the editor came to.
+enum LevelReading { LEVEL_READ, LEVEL_NOT_THERE, LEVEL_NOT_READ };
+
+// Reads the level file `path` (which fits levelPath) as Open does: its console lines,
+// then the map, its path and facts, the views and an empty history, and an alert when
+// it holds more than the map. A file that is there but does not open is named in an
+// alert and changes nothing, so that no Save writes over a file the user has not seen;
+// a name that does not exist becomes levelPath, a new level file that Save creates, and
+// the map stays.
+static LevelReading read_level_file(const char *path) {
   if (!open_level_file(path)) {
-    // A file that is there but does not open keeps the path as it was, so that no Save
-    // writes over a file the user has not seen. A name that does not exist is a new
-    // level file, which Save creates.
     int cause = errno;
     if (cause != ENOENT) {
       flush_console();
       fl_alert("%s\n%s.\nThe level being edited is kept.",
                path_lines("The level ", path, " could not be opened").c_str(), strerror(cause));
-      return;
+      return LEVEL_NOT_READ;
     }
     name_missing_level_file(path);
-    return;
+    return LEVEL_NOT_THERE;
   }
   if (holds_more_than_map(levelFile)) {
     flush_console();
@@ -214,6 +217,25 @@ void open_command(Fl_Widget *, void *) {
              path_lines("", levelPath, holds_text(levelFile)).c_str(), SCREEN_COLUMNS,
              SCREEN_ROWS);
   }
+  return LEVEL_READ;
+}
+
+// Open replaces the level as New does, so it asks the same before unsaved changes go,
+// and before the chooser, whose answer a Save As there would overwrite. A cancelled
+// chooser, and a file that does not open, leave the map, its history and the modified
+// mark alone: that level is still the one being edited.
+void open_command(Fl_Widget *, void *) {
+  if (!unsaved_work_may_go()) return;
+  const char *path = choose_level_file("Open Level File");
+  if (path) read_level_file(path);
+}
+
+// As Open, with the level named in place of the chooser; a name that does not exist
+// starts a new level of one screen, so that Save creates the file.
+void open_level_at_start(const char *path) {
+  if (!unsaved_work_may_go() || !level_path_fits(path)) return;
+  if (read_level_file(path) == LEVEL_NOT_THERE && start_new_level(SCREEN_COLUMNS, SCREEN_ROWS))
+    name_missing_level_file(path);
 }
 
 static bool save_current_level() {

@@ -14,13 +14,17 @@
 #include "packaging/window_icons.h"
 #include "views/views.h"
 
+// The first line of --help, and all that a command line the editor cannot take prints.
+static const char USAGE[] = "usage: tarnby-ed [OPTION]... [LEVEL]\n";
+
 static const char HELP[] =
-    "usage: tarnby-ed [OPTION]...\n"
     "\n"
-    "Opens the Tarnby Level Editor. It reads the game's tile catalogue \"Scenery.txt\"\n"
-    "and sprite sheet \"gfx.png\" from the working directory once at start, so start\n"
-    "it in the game's folder; File > Open... and Save As... begin there too. Progress\n"
-    "and diagnostic lines go to standard output.\n"
+    "Opens the Tarnby Level Editor, and the level file LEVEL in it when one is named (a\n"
+    "name that does not exist starts a new 30 x 17 level that Save writes there). It\n"
+    "reads the game's tile catalogue \"Scenery.txt\" and sprite sheet \"gfx.png\" from\n"
+    "the working directory, so start it in the game's folder; File > Open... and Save\n"
+    "As... begin there too. When another program changes either file, or the level,\n"
+    "the editor reads it again. Progress and diagnostic lines go to standard output.\n"
     "\n"
     "  --help             print this and exit\n"
     "  --version          print the version and exit\n"
@@ -30,13 +34,21 @@ static const char HELP[] =
     "  -geometry +X+Y     where the window opens\n"
     "  -scheme NAME       the widgets' look: none, plastic, gtk+ or gleam\n"
     "  -title TITLE       the window's title\n"
-    "  -iconic            start iconified\n";
+    "  -iconic            start iconified\n"
+    "\n"
+    "Two levels, or an option that is neither the editor's nor the toolkit's, print the\n"
+    "usage line on standard error and end with status 2.\n";
+
+static const char *levelArgument;  // the level named on the command line; null for none
+static bool secondLevel;           // more than one was named
+static bool optionsEnded;          // "--" was seen: every argument after it is a level
 
 // Answers --help and --version before anything of the start-up runs; true when it did.
 // Any argument counts, as in GNU programs: the toolkit's own options have one dash.
 static bool answer_information_option(int argc, char **argv) {
-  for (int i = 1; i < argc; i++) {
+  for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; i++) {
     if (strcmp(argv[i], "--help") == 0) {
+      fputs(USAGE, stdout);
       fputs(HELP, stdout);
       return true;
     }
@@ -46,6 +58,30 @@ static bool answer_information_option(int argc, char **argv) {
     }
   }
   return false;
+}
+
+// The toolkit's parser offers it every argument before trying its own options: a word
+// that is no option names the level. 1 when it took the argument, 0 to leave it to the
+// toolkit, which refuses what it does not know.
+static int take_level_argument(int, char **argv, int &i) {
+  const char *word = argv[i];
+  if (!optionsEnded && strcmp(word, "--") == 0) {
+    optionsEnded = true;
+  } else if (optionsEnded || word[0] != '-') {
+    // A second level is taken too, so that no later word is read as an option.
+    if (levelArgument) secondLevel = true;
+    levelArgument = word;
+  } else {
+    return 0;
+  }
+  i++;
+  return 1;
+}
+
+// Whether the command line holds nothing but the toolkit's options and at most one level.
+static bool read_command_line(int argc, char **argv) {
+  int next = 1;
+  return Fl::args(argc, argv, next, take_level_argument) == argc && !secondLevel;
 }
 
 // The desktop pairs the window with its menu entry by its class (the entry's
@@ -65,6 +101,10 @@ static void introduce_to_the_desktop(Fl_Window *window) {
 
 int main(int argc, char **argv) {
   if (answer_information_option(argc, argv)) return 0;
+  if (!read_command_line(argc, argv)) {
+    fputs(USAGE, stderr);
+    return 2;
+  }
   // Whoever reads the console sees each turn's lines as the turn ends, the catalogue
   // messages that end without a line feed among them.
   buffer_console();
@@ -77,9 +117,10 @@ int main(int argc, char **argv) {
   Fl_Double_Window *window = make_main_window();
   window->end();
   introduce_to_the_desktop(window);
-  // The toolkit interprets its standard window options; the editor reads none itself.
+  // The toolkit applies the window options it read above.
   window->show(argc, argv);
   start_recovery();
+  if (levelArgument) open_level_at_start(levelArgument);
   int status = Fl::run();
   // The loop ends when the window was closed, after its question let any unsaved changes go.
   discard_recovery();

@@ -91,7 +91,7 @@ TEST(Startup, AnswersHelpAndVersionBeforeTheStartUp) {
   };
   const InformationCase cases[] = {
       {{"--version"}, "tarnby-ed " TARNBY_VERSION "\n", true},
-      {{"--help"}, "usage: tarnby-ed [OPTION]...\n", false},
+      {{"--help"}, "usage: tarnby-ed [OPTION]... [LEVEL]\n", false},
       {{"-geometry", "+10+10", "--version"}, "tarnby-ed " TARNBY_VERSION "\n", true},
   };
   for (const InformationCase &c : cases) {

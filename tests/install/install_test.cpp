@@ -57,14 +57,15 @@ TEST_F(Installed, LevelToolRendersTheDemoLevelFromTheDemoFolder) {
 // started, the editor reads the demo game and shows the level as the golden picture does.
 TEST_F(Installed, EditorStartsAsItsDesktopEntryStartsIt) {
   std::string entry = read_file(staged(PREFIX + "/share/applications/tarnby-ed.desktop"));
-  ASSERT_EQ(entry_value(entry, "Exec"), PREFIX + "/bin/tarnby-ed");
+  // %f: a file manager's "Open With" hands it the level.
+  ASSERT_EQ(entry_value(entry, "Exec"), PREFIX + "/bin/tarnby-ed %f");
   ASSERT_EQ(entry_value(entry, "Path"), DEMO);
   // The class the window shows (gui_startup_test), so the desktop pairs the two.
   ASSERT_EQ(entry_value(entry, "StartupWMClass"), "tarnby-ed");
   ASSERT_TRUE(fs::exists(staged(PREFIX + "/share/icons/hicolor/48x48/apps/" +
                                 entry_value(entry, "Icon") + ".png")));
   EditorRun run;
-  ASSERT_TRUE(launch_program(run, staged(entry_value(entry, "Exec")), staged(DEMO)));
+  ASSERT_TRUE(launch_program(run, staged(PREFIX + "/bin/tarnby-ed"), staged(DEMO)));
   ASSERT_NE(wait_for_editor_window(run), 0ul);
   ASSERT_TRUE(wait_for_first_frame(run.window));
   Pixels blank = read_window_pixels(run.window, VIEW_X, VIEW_Y, VIEW_W, VIEW_H);
