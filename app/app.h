@@ -69,9 +69,11 @@ extern char levelComments[LEVEL_COMMENTS_SIZE];  // kept for the run, never save
 // New: an empty map of width x height cells that belongs to no file yet. False, with
 // everything as it was, when create_level refuses the size.
 bool start_new_level(int width, int height);
-// Open: the level of the file at `path`, with the file's facts. False with errno set,
-// everything as it was, when load_level fails.
-bool open_level_file(const char *path);
+// Open: the level of the file at `path`, with the file's facts, the view at its top-left
+// corner, or with `keepViewOrigin` where it was as far as the new map lets it (the file
+// read again after another program changed it). False with errno set, everything as it
+// was, when load_level fails.
+bool open_level_file(const char *path, bool keepViewOrigin = false);
 // Open of a name with no file: the map and its history stay, and Save creates `path`.
 void name_missing_level_file(const char *path);
 // Save As, before it writes: the level's file is `path` from now on.
@@ -111,6 +113,12 @@ void open_command(Fl_Widget *, void *);
 // window is shown and any recovery question answered; a name that does not exist starts
 // a new 30 x 17 level, which Save writes there.
 void open_level_at_start(const char *path);
+// Another program changed the open level's file (as the watch tells): with no unsaved
+// changes it is read again as Open reads it, the view where it was as far as it fits;
+// with unsaved changes the user chooses "Keep mine" (Enter, Escape: a later Save asks
+// before it overwrites) or "Reload". A file removed, or one that is still as this
+// editor last read or wrote it, changes nothing.
+void level_changed_on_disk();
 void save_command(Fl_Widget *, void *);
 void save_as_command(Fl_Widget *, void *);
 void quit_command(Fl_Widget *, void *);
@@ -151,6 +159,14 @@ std::string path_lines(const std::string &before, const char *path, const std::s
 // The file name of `path` in quotes, shortened to fit `room` pixels, for a line that
 // names more than one file.
 std::string quoted_name(const char *path, double room);
+
+// ---- The game folder watched (app/watch.cpp) ----
+
+// Watches the working folder and the open level's folder from now on: a new "gfx.png"
+// becomes the sprite sheet, and another program's change of the level is met as
+// level_changed_on_disk says, each once the changes have settled. Nothing runs while
+// nothing changes.
+void start_watching();
 
 // Each builds a new window, not yet shown.
 Fl_Double_Window *make_quick_start_window();

@@ -198,9 +198,10 @@ enum LevelReading { LEVEL_READ, LEVEL_NOT_THERE, LEVEL_NOT_READ };
 // it holds more than the map. A file that is there but does not open is named in an
 // alert and changes nothing, so that no Save writes over a file the user has not seen;
 // a name that does not exist becomes levelPath, a new level file that Save creates, and
-// the map stays.
-static LevelReading read_level_file(const char *path) {
-  if (!open_level_file(path)) {
+// the map stays. `keepViewOrigin`: the view stays where it was, as far as the new map
+// lets it, in place of the top-left corner.
+static LevelReading read_level_file(const char *path, bool keepViewOrigin = false) {
+  if (!open_level_file(path, keepViewOrigin)) {
     int cause = errno;
     if (cause != ENOENT) {
       flush_console();
@@ -236,6 +237,29 @@ void open_level_at_start(const char *path) {
   if (!unsaved_work_may_go() || !level_path_fits(path)) return;
   if (read_level_file(path) == LEVEL_NOT_THERE && start_new_level(SCREEN_COLUMNS, SCREEN_ROWS))
     name_missing_level_file(path);
+}
+
+// The answers to the question when another program changed the level while it has
+// unsaved changes, in the toolkit's order: Escape gives the first (no button of its
+// own), Enter presses the second, so that no single key loses the unsaved changes.
+enum OutsideChangeAnswer { KEEP_MINE_BY_ESCAPE = 0, KEEP_MINE = 1, RELOAD = 2 };
+
+void level_changed_on_disk() {
+  if (strlen(levelPath) < SHORTEST_LEVEL_PATH) return;
+  LevelFileFacts now;
+  if (!stat_level_file(levelPath, &now) || !now.exists || same_level_file(now, levelFile)) return;
+  if (changeCount != 0) {
+    flush_console();
+    if (fl_choice("'%s' was changed on disk by another program.\n"
+                  "Reloading it loses the changes not saved here.",
+                  nullptr, "Keep mine", "Reload", levelPath) != RELOAD)
+      return;
+  }
+  // The level's owner copies the path it reads into levelPath, which may not be the
+  // path itself.
+  char path[LEVEL_PATH_SIZE];
+  strcpy(path, levelPath);
+  read_level_file(path, true);
 }
 
 static bool save_current_level() {

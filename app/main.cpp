@@ -121,6 +121,7 @@ int main(int argc, char **argv) {
   window->show(argc, argv);
   start_recovery();
   if (levelArgument) open_level_at_start(levelArgument);
+  start_watching();
   int status = Fl::run();
   // The loop ends when the window was closed, after its question let any unsaved changes go.
   discard_recovery();

@@ -36,9 +36,14 @@ bool start_new_level(int width, int height) {
   return true;
 }
 
-bool open_level_file(const char *path) {
+bool open_level_file(const char *path, bool keepViewOrigin) {
+  const int viewRow = levelMap.viewRow, viewColumn = levelMap.viewColumn;
   LevelFileFacts read;
   if (!load_level(path, &read)) return false;
+  if (keepViewOrigin) {
+    levelMap.viewRow = std::min(viewRow, std::max(0, levelMap.height - SCREEN_ROWS));
+    levelMap.viewColumn = std::min(viewColumn, std::max(0, levelMap.width - SCREEN_COLUMNS));
+  }
   strcpy(levelPath, path);
   levelFile = read;
   level_replaced();

@@ -8,21 +8,6 @@
 
 namespace {
 
-// The console lines of an Open of `name` holding `text`, the level of FLOW_SCENERY.
-std::string open_console(const std::string &name, const std::string &text) {
-  std::string lines = "Locating map '" + name + "'\nLoading map...\n";
-  int row = 0, column = 0;
-  for (char c : text) {
-    if (c == '\n') {
-      row++, column = 0;
-      continue;
-    }
-    if (row < SCREEN_ROWS && column++ < SCREEN_COLUMNS)
-      lines += c == 'o' ? "matched tile 'o'to id 3 (Coin)\n" : "matched tile '.'to id 0 (Sky)\n";
-  }
-  return lines + "Loaded map\n";
-}
-
 struct CommandLineCase {
   const char *description;
   std::vector<std::string> args;
@@ -60,7 +45,7 @@ TEST(CommandsCommandLine, OpensTheLevelNamed) {
     ASSERT_NE(run.window, 0ul);
     ASSERT_TRUE(wait_for_first_frame(run.window));
     const std::string console = "Loading in engine settings....\n" +
-                                (c.levelThere ? open_console("level.txt", LEVEL)
+                                (c.levelThere ? flow_open_console("level.txt", LEVEL)
                                               : "Locating map 'level.txt'\n");
     ASSERT_TRUE(wait_for_output(run, console));
     EXPECT_EQ(run.output, console);

@@ -118,7 +118,7 @@ void AsNobodyTest::SetUp() {
   }
 }
 
-bool select_entry(EditorRun &run, int entry) {
+PaletteButton flow_palette_button(int entry) {
   static const std::vector<PaletteButton> buttons = [] {
     FILE *in = fmemopen(const_cast<char *>(FLOW_SCENERY), strlen(FLOW_SCENERY), "r");
     parse_scenery(in);
@@ -126,9 +126,14 @@ bool select_entry(EditorRun &run, int entry) {
     return layout_palette(tileCatalogue, TILE_SELECTION_WIDTH);
   }();
   for (const PaletteButton &b : buttons)
-    if (b.entry == entry) return click(run.window, b.x + 8, b.y + b.h / 2);
+    if (b.entry == entry) return b;
   fprintf(stderr, "commands test: no palette button for entry %d\n", entry);
-  return false;
+  return PaletteButton{};
+}
+
+bool select_entry(EditorRun &run, int entry) {
+  const PaletteButton b = flow_palette_button(entry);
+  return b.w > 0 && click(run.window, b.x + 8, b.y + b.h / 2);
 }
 
 bool choose_menu_item(EditorRun &run, int menuX, int row) {
@@ -336,6 +341,22 @@ bool wait_for_file(const std::string &path, const std::string &bytes) {
   bool same = wait_until([&] { return read_file(path) == bytes; });
   if (!same) fprintf(stderr, "commands test: %s holds:\n%s\n", path.c_str(), read_file(path).c_str());
   return same;
+}
+
+std::string flow_open_console(const std::string &path, const std::string &text) {
+  std::string lines = "Locating map '" + path + "'\nLoading map...\n";
+  int row = 0, column = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      row++, column = 0;
+      continue;
+    }
+    if (row >= SCREEN_ROWS || column++ >= SCREEN_COLUMNS || c == 'M') continue;
+    lines += c == 'o'   ? "matched tile 'o'to id 3 (Coin)\n"
+             : c == '#' ? "matched tile '#'to id 2 (Ground)\n"
+                        : "matched tile '.'to id 0 (Sky)\n";
+  }
+  return lines + "Loaded map\n";
 }
 
 std::string map_text(int columns, int rows, const std::vector<PaintedCell> &cells) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/gui/harness.h"
+#include "views/palette_layout.h"
 
 // The catalogue: entry 0 sky '.', 1 start 'M', 2 solid ground '#' (the middle button),
 // 3 coin 'o'; all one cell. The final section '~' is outside the usable range.
@@ -46,8 +47,10 @@ class AsNobodyTest : public ::testing::Test {
 protected:
   void SetUp() override;
 };
-// Clicks the palette button of FLOW_SCENERY's `entry`, where the editor's own layout
-// of that catalogue puts it.
+// Where the editor's own layout of FLOW_SCENERY puts the palette button of `entry`
+// (window coordinates); all zero when it has none.
+PaletteButton flow_palette_button(int entry);
+// Clicks the palette button of FLOW_SCENERY's `entry`.
 bool select_entry(EditorRun &run, int entry);
 // Clicks the menu title at `menuX`, waits for its menu and clicks the item in `row`.
 bool choose_menu_item(EditorRun &run, int menuX, int row);
@@ -121,5 +124,8 @@ struct PaintedCell {
   char shortForm;
 };
 std::string map_text(int columns, int rows, const std::vector<PaintedCell> &cells);
+// The console lines of an Open of the file `path` holding `text` (made of '.', 'M', '#'
+// and 'o') under FLOW_SCENERY.
+std::string flow_open_console(const std::string &path, const std::string &text);
 
 #endif

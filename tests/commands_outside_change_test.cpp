@@ -32,19 +32,29 @@ unsigned long save_asks(EditorRun &run, int column, int row, const ShownDialog &
   return question;
 }
 
+// Another program writes `text` to `path` while the level has unsaved changes: the
+// question about it opens at once, and Enter keeps the changes made here.
+bool change_keeping_mine(EditorRun &run, const std::string &path, const std::string &text) {
+  write_file(path, text);
+  const ShownDialog shown = question_showing(
+      "'" + path + "' was changed on disk by another program.\n"
+      "Reloading it loses the changes not saved here.",
+      nullptr, "Keep mine", "Reload");
+  unsigned long question = next_dialog(run);
+  return question != 0 && dialog_shows(question, shown.pixels) && press_keys(question, "Return") &&
+         wait_for_window_gone(question);
+}
+
 // The whole console of an Open of a file whose top-left 30 x 17 cells are sky.
 std::string sky_open_console(const std::string &path) {
-  std::string lines = "Locating map '" + path + "'\nLoading map...\n";
-  for (int cell = 0; cell < SCREEN_COLUMNS * SCREEN_ROWS; cell++)
-    lines += "matched tile '.'to id 0 (Sky)\n";
-  return lines + "Loaded map\n";
+  return flow_open_console(path, map_text(30, 17, {}));
 }
 
 }  // namespace
 
-// A Save over a file that another program changed since Open or the last Save asks
-// first, and each answer does what it says; one that was removed is written again; the
-// save that closing offers asks the same.
+// A Save over a file that another program changed since Open or the last Save, while
+// the changes made here were kept, asks first, and each answer does what it says; one
+// that was removed is written again; the save that closing offers asks the same.
 TEST(CommandsOutsideChange, ASaveOverAFileChangedOnDiskAsks) {
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run));
@@ -53,7 +63,8 @@ TEST(CommandsOutsideChange, ASaveOverAFileChangedOnDiskAsks) {
   ASSERT_TRUE(open_level(run, "level.txt") && rest_pointer(run));
   // The same size, so that only the time and the bytes tell.
   const std::string outside = map_text(30, 17, {{9, 9, 'o'}});
-  write_file(level, outside);
+  ASSERT_TRUE(paint_cell(run, 0, 1, 2, "Setting tile 0,1 '#'\n"));
+  ASSERT_TRUE(change_keeping_mine(run, level, outside));
 
   // Cancel: nothing written, the level still unsaved.
   unsigned long question = save_asks(run, 1, 1, changed_question(level));
@@ -67,16 +78,17 @@ TEST(CommandsOutsideChange, ASaveOverAFileChangedOnDiskAsks) {
   ASSERT_NE(question, 0ul);
   ASSERT_TRUE(press_keys(question, "Return") && wait_for_window_gone(question));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "copy.txt", "level.txt"));
-  EXPECT_TRUE(wait_for_file(copy, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}})));
+  EXPECT_TRUE(wait_for_file(copy, map_text(30, 17, {{0, 1, '#'}, {1, 1, '#'}, {2, 1, '#'}})));
   EXPECT_EQ(read_file(level), outside);
 
   // Overwrite: the outside change to the file now saved goes.
-  write_file(copy, outside);
+  ASSERT_TRUE(change_keeping_mine(run, copy, outside));
   const ShownDialog shown = changed_question(copy);
   question = save_asks(run, 3, 1, shown);
   ASSERT_NE(question, 0ul);
   ASSERT_TRUE(click_answer(question, shown, CHANGED_OVERWRITE));
-  EXPECT_TRUE(wait_for_file(copy, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}})));
+  EXPECT_TRUE(
+      wait_for_file(copy, map_text(30, 17, {{0, 1, '#'}, {1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}})));
   EXPECT_FALSE(new_asks_first(run));
 
   // Removed: written again without a word.
@@ -84,11 +96,11 @@ TEST(CommandsOutsideChange, ASaveOverAFileChangedOnDiskAsks) {
   ASSERT_TRUE(paint_cell(run, 4, 1, 2, "Setting tile 4,1 '#'\n"));
   ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
   EXPECT_TRUE(wait_for_file(
-      copy, map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}, {4, 1, '#'}})));
+      copy, map_text(30, 17, {{0, 1, '#'}, {1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}, {4, 1, '#'}})));
 
   // The save that closing offers: the same question, whose Cancel keeps the editor.
-  write_file(copy, outside);
   ASSERT_TRUE(paint_cell(run, 5, 1, 2, "Setting tile 5,1 '#'\n"));
+  ASSERT_TRUE(change_keeping_mine(run, copy, outside));
   ASSERT_TRUE(close_window(run.window));
   unsigned long unsaved = next_dialog(run);
   ASSERT_TRUE(unsaved != 0 && press_keys(unsaved, "Return") && wait_for_window_gone(unsaved));

@@ -9,6 +9,7 @@
 Fl_Round_Button *skyButton;
 Fl_Round_Button *startButton;
 int selectedEntry;
+static Fl_Group *paletteGroup;  // the group build_palette filled
 
 static void sky_pressed(Fl_Widget *, void *) { selectedEntry = 0; }
 
@@ -61,7 +62,28 @@ void make_tile_image(Fl_Widget *button, int entry) {
   button->image(new Fl_RGB_Image(pixels, w, h, 3));
 }
 
+// Frees a button's picture and its pixels, which the picture does not own.
+static void release_tile_image(Fl_Widget *button) {
+  Fl_RGB_Image *image = static_cast<Fl_RGB_Image *>(button->image());
+  if (!image) return;
+  button->image(nullptr);
+  delete[] image->array;
+  delete image;
+}
+
+void refresh_palette_images() {
+  if (!paletteGroup) return;
+  for (int i = 0; i < paletteGroup->children(); i++) {
+    Fl_Widget *button = paletteGroup->child(i);
+    if (button->callback() != palette_button_pressed) continue;
+    release_tile_image(button);
+    make_tile_image(button, static_cast<int>(button->argument()));
+    button->redraw();
+  }
+}
+
 void build_palette(Fl_Group *group) {
+  paletteGroup = group;
   for (const PaletteButton &p : layout_palette(tileCatalogue, group->w())) {
     Fl_Round_Button *b = make_radio_button(p.x, p.y, p.w, p.h, nullptr,
                                            tooltip_text(tileCatalogue.entries[p.entry].name));

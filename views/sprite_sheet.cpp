@@ -1,6 +1,10 @@
-// The sprite sheet: decoded once at start-up and kept for the run; every drawing of a
-// cell composes it afresh from the sheet's bytes, the same bytes the level tool renders.
+// The sprite sheet: decoded at start-up, and again whenever "gfx.png" changes while the
+// editor runs; every drawing of a cell composes it afresh from the sheet's bytes, the
+// same bytes the level tool renders.
 #include <FL/fl_draw.H>
+
+#include <cerrno>
+#include <cstring>
 
 #include "views/views.h"
 
@@ -15,12 +19,38 @@ Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size) {
   return new Fl_PNG_Image(nullptr, png, static_cast<int>(size));  // read_sheet_file: <= 16 MiB
 }
 
-void load_sprite_sheet() {
-  if (spriteSheet) return;
+// "gfx.png" read within the sheet's bounds and handed to the toolkit: false, with errno
+// set, when it cannot be read; else `image` is what decode_toolkit_sheet gave.
+static bool read_toolkit_sheet(Fl_PNG_Image **image) {
   std::string bytes;
-  if (read_sheet_file("gfx.png", bytes))
-    spriteSheet =
-        decode_toolkit_sheet(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+  if (!read_sheet_file("gfx.png", bytes)) return false;
+  *image = decode_toolkit_sheet(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+  return true;
+}
+
+void load_sprite_sheet() {
+  if (!spriteSheet) read_toolkit_sheet(&spriteSheet);
+}
+
+bool reload_sprite_sheet(std::string *why) {
+  Fl_PNG_Image *next = nullptr;
+  if (!read_toolkit_sheet(&next)) {
+    *why = strerror(errno);
+    return false;
+  }
+  // The toolkit decodes a file cut short, or broken, to no picture at all (libpng stops
+  // at the first missing or damaged byte), so a picture it gives is the whole file's.
+  if (!toolkit_sheet_view(next).pixels) {
+    *why = "it is no whole PNG picture";
+    delete next;
+    return false;
+  }
+  delete spriteSheet;
+  spriteSheet = next;
+  refresh_palette_images();
+  editorMap->redraw();
+  previewMap->redraw();
+  return true;
 }
 
 SheetImage toolkit_sheet_view(const Fl_PNG_Image *s) {

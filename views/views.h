@@ -51,6 +51,11 @@ int entry_for_buttons(int state);
 // that is missing, unreadable or refused leaves spriteSheet null, one the toolkit cannot
 // decode an image of width 0; the editor then runs without a sheet.
 void load_sprite_sheet();
+// Reads "gfx.png" again within the same bounds and, when it decodes to a picture the
+// views can use, makes it the sheet and redraws the palette's pictures and both map
+// views. Returns false with the reason in `why`, leaving the sheet in use and every
+// picture as it was, when the file cannot be read or is no whole picture.
+bool reload_sprite_sheet(std::string *why);
 // The `size` PNG bytes at `png` (at most 16 MiB) as the toolkit decodes them for the
 // editor; null when sheet_bytes_fit refuses them.
 Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size);
@@ -81,6 +86,8 @@ void build_palette(Fl_Group *group);
 // from the loaded sheet, kept until exit. Without a sheet, for an entry without cells,
 // or when there is no memory for the picture, the button keeps the image it had.
 void make_tile_image(Fl_Widget *button, int entry);
+// Cuts every tile button's picture again from the sheet in use.
+void refresh_palette_images();
 void make_editor_view();                 // verticalScrollbar, horizontalScrollbar, editorFrame, editorMap
 void make_preview_map();                 // previewMap
 
