@@ -98,7 +98,7 @@ void keep_level_to_recover();
 RecoverFigures recover_kept_level(double timeout);
 
 // The figures the targets set side by side.
-extern const Work viewRedraw, viewFloor, preview180x190, preview4096;
+extern const Work viewRedraw, viewFloor, preview180x190, preview4096, sheetDecode, sheetReload;
 extern const Work paint128, paint4096, paintWhole128;
 extern const Work saveLevel, saveFloor, undoTenGroups, undoOneGroup;
 extern const Work pointerPaint128, pointerPaint4096, bareMotion, pointerPaintRecovery128;

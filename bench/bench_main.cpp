@@ -62,6 +62,8 @@ const Target TARGETS[] = {
     {"paint 4096x4096 / view redraw", paint4096, viewRedraw, WALL_TIME, 2.0},
     {"paint / paint redrawing whole, CPU", paint128, paintWhole128, EDITOR_AND_SERVER_CPU, 0.3},
     {"save / durable write floor", saveLevel, saveFloor, WALL_TIME, 1.5},
+    // A changed gfx.png read again (palette pictures included) against the start's decode.
+    {"gfx.png reload / start-up decode, CPU", sheetReload, sheetDecode, EDITOR_CPU, 1.5},
     // The bench's CPU alone: undo draws nothing until the next flush.
     {"undo+redo 100000: 1 group / 10, CPU", undoOneGroup, undoTenGroups, EDITOR_CPU, 1.3},
     // Real pointer motions (bench_pointer.cpp): a paint event against the bare motion

@@ -5,6 +5,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <string>
 #include <vector>
 
 #include "bench/bench.h"
@@ -119,9 +120,30 @@ const Work paint4096 = {"paint_event_drag/4096x4096", use_paint_map<4096, 4096>,
 const Work paintWhole128 = {"paint_event_redraw_whole/128x128", use_paint_map<128, 128>,
                             paint_and_redraw_whole};
 
+static void nothing_to_prepare() {}
+
+// The start-up's work on the sheet: "gfx.png" read within the bounds and decoded.
+static void decode_sheet_as_at_start() {
+  std::string bytes;
+  if (!read_sheet_file("gfx.png", bytes)) fail_bench("gfx.png cannot be read");
+  delete decode_toolkit_sheet(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+const Work sheetDecode = {"sheet_decode_at_start/gfx.png", nothing_to_prepare,
+                          decode_sheet_as_at_start};
+
+// A reload once "gfx.png" changed: the same read and decode, the old sheet freed, the
+// palette's pictures cut again; the views' redraw that it asks for is the redraw above.
+static void reload_sheet() {
+  std::string why;
+  if (!reload_sprite_sheet(&why)) fail_bench(why.c_str());
+}
+
+const Work sheetReload = {"sheet_reload/gfx.png", nothing_to_prepare, reload_sheet};
+
 void register_view_benchmarks() {
   for (const Work *work : {&viewRedraw, &viewFloor, &viewRedrawDistinct, &preview30x17,
                            &preview180x190, &preview1024, &preview4096, &paint128, &paint180x190,
-                           &paint4096, &paintWhole128})
+                           &paint4096, &paintWhole128, &sheetDecode, &sheetReload})
     add_benchmark(*work);
 }
