@@ -163,10 +163,19 @@ std::string quoted_name(const char *path, double room);
 // ---- The game folder watched (app/watch.cpp) ----
 
 // Watches the working folder and the open level's folder from now on: a new "gfx.png"
-// becomes the sprite sheet, and another program's change of the level is met as
-// level_changed_on_disk says, each once the changes have settled. Nothing runs while
-// nothing changes.
+// becomes the sprite sheet, a changed "Scenery.txt" is read as reload_catalogue says,
+// and another program's change of the level is met as level_changed_on_disk says, each
+// once the changes have settled. Nothing runs while nothing changes.
 void start_watching();
+
+// "Scenery.txt" read again (app/catalogue_reload.cpp), its console lines printed as at
+// start-up. A catalogue that gives anything another meaning rebuilds the palette (the
+// selected tile kept by its character) and reads every cell again from its character,
+// marking the level unsaved when a cell's entry or graphic changed and clearing the
+// undo history (the console says so). When some cells' characters have no tile any
+// more, the user is asked first: "Keep the old tiles" (Enter, Escape) goes on with the
+// catalogue in force until the file changes again.
+void reload_catalogue();
 
 // Each builds a new window, not yet shown.
 Fl_Double_Window *make_quick_start_window();

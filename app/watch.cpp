@@ -1,6 +1,6 @@
 // The game folder watched while the editor runs: a designer's team changes it under the
-// editor (an artist saves "gfx.png", a script or a checkout rewrites the level), and the
-// editor shows what is on disk without a restart. The kernel tells of each name that
+// editor (an artist saves "gfx.png", a designer adds a tile to "Scenery.txt", a script or
+// a checkout rewrites the level), and the editor shows what is on disk without a restart. The kernel tells of each name that
 // changed in the working folder and in the open level's folder (files/folder_watch.h);
 // the editor acts once a burst of them has settled, SETTLE_SECONDS after the last one,
 // since an image editor may write a file in several steps and a checkout changes many
@@ -18,7 +18,7 @@
 const double SETTLE_SECONDS = 0.2;
 
 // What changed since the editor last acted, as bits.
-enum { SHEET_CHANGED = 1, LEVEL_CHANGED = 2, EVERYTHING_CHANGED = 3 };
+enum { SHEET_CHANGED = 1, CATALOGUE_CHANGED = 2, LEVEL_CHANGED = 4, EVERYTHING_CHANGED = 7 };
 
 static int watchFd = -1;
 static int gameFolder = -1;     // the working folder's number on the watch
@@ -53,6 +53,9 @@ static void act_on_changes() {
       printf("gfx.png changed but cannot be used (%s); the sprite sheet in use is kept\n",
              why.c_str());
   }
+  // The catalogue before the level: a checkout that changes both reads the level with
+  // the tiles it was written for.
+  if (now & CATALOGUE_CHANGED) reload_catalogue();
   if (now & LEVEL_CHANGED) level_changed_on_disk();
   acting = false;
 }
@@ -76,6 +79,7 @@ static int change_of(int folder, const char *name) {
   if (folder == ANY_FOLDER) return EVERYTHING_CHANGED;
   int change = 0;
   if (folder == gameFolder && strcmp(name, "gfx.png") == 0) change |= SHEET_CHANGED;
+  if (folder == gameFolder && strcmp(name, "Scenery.txt") == 0) change |= CATALOGUE_CHANGED;
   if (folder == levelFolder && levelName == name) change |= LEVEL_CHANGED;
   return change;
 }

@@ -100,7 +100,7 @@ RecoverFigures recover_kept_level(double timeout);
 // The figures the targets set side by side.
 extern const Work viewRedraw, viewFloor, preview180x190, preview4096, sheetDecode, sheetReload;
 extern const Work paint128, paint4096, paintWhole128;
-extern const Work saveLevel, saveFloor, undoTenGroups, undoOneGroup;
+extern const Work saveLevel, saveFloor, undoTenGroups, undoOneGroup, remapLevel, saveLevel4096;
 extern const Work pointerPaint128, pointerPaint4096, bareMotion, pointerPaintRecovery128;
 // Bytes a 1 x 1 paint event on a 4096 x 4096 map adds to the recovery file, over `steps`.
 double recovery_bytes_per_paint(int steps);

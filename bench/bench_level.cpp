@@ -140,9 +140,24 @@ static void load_map(benchmark::State &state) {
   }
 }
 
+// A catalogue change on a large map: every cell read again from its character, into
+// grids of its own (what the editor does before it may ask), against a Save of the
+// same map. The catalogue is the same on both sides of the change: the work is the same
+// for any catalogue, and the painted map stays the bench's.
+static const int REMAP_SIZE = 4096;
+
+static void remap_map() {
+  RemappedLevel remapped;
+  if (!remap_level(tileCatalogue, &remapped)) fail_bench("remap_level had no memory");
+  discard_remapped_level(remapped);
+}
+
+const Work remapLevel = {"remap_level/4096x4096", use_map<REMAP_SIZE, REMAP_SIZE>, remap_map};
+const Work saveLevel4096 = {"save_level/4096x4096", use_map<REMAP_SIZE, REMAP_SIZE>, save_map};
+
 void register_level_benchmarks() {
   for (const Work *work : {&saveLevel, &saveFloor, &saveScreen, &screenFloor, &undoOneGroup,
-                           &undoTenGroups})
+                           &undoTenGroups, &remapLevel, &saveLevel4096})
     add_benchmark(*work);
   add_benchmark("record_edit/1x1", record_1x1)->Unit(benchmark::kNanosecond);
   add_benchmark("record_edit/3x3", record_3x3)->Unit(benchmark::kNanosecond);

@@ -64,6 +64,8 @@ const Target TARGETS[] = {
     {"save / durable write floor", saveLevel, saveFloor, WALL_TIME, 1.5},
     // A changed gfx.png read again (palette pictures included) against the start's decode.
     {"gfx.png reload / start-up decode, CPU", sheetReload, sheetDecode, EDITOR_CPU, 1.5},
+    // A changed Scenery.txt read into a 4096 x 4096 map, against a Save of that map.
+    {"remap 4096x4096 / save 4096x4096", remapLevel, saveLevel4096, WALL_TIME, 2.0},
     // The bench's CPU alone: undo draws nothing until the next flush.
     {"undo+redo 100000: 1 group / 10, CPU", undoOneGroup, undoTenGroups, EDITOR_CPU, 1.3},
     // Real pointer motions (bench_pointer.cpp): a paint event against the bare motion

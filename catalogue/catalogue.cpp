@@ -13,6 +13,25 @@
 
 TileCatalogue tileCatalogue;
 
+static bool same_tile(const TileDef &a, const TileDef &b) {
+  if (strcmp(a.name, b.name) != 0 || a.shortForm != b.shortForm || a.type != b.type ||
+      a.over != b.over || a.down != b.down || a.width != b.width || a.height != b.height ||
+      a.highestFrame != b.highestFrame)
+    return false;
+  for (int f = 0; f < MAX_TILE_FRAMES; f++)
+    if (memcmp(&a.frames[f], &b.frames[f], sizeof a.frames[f]) != 0) return false;
+  return true;
+}
+
+bool same_catalogue(const TileCatalogue &a, const TileCatalogue &b) {
+  if (a.lastEntry != b.lastEntry ||
+      memcmp(a.entryByChar, b.entryByChar, sizeof a.entryByChar) != 0)
+    return false;
+  for (int e = 0; e <= a.lastEntry; e++)
+    if (!same_tile(a.entries[e], b.entries[e])) return false;
+  return true;
+}
+
 namespace {
 
 const char *const TILE_TYPE_WORDS[] = {

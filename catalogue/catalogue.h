@@ -57,6 +57,10 @@ extern TileCatalogue tileCatalogue;
 // The catalogue's file, in the working folder.
 const char SCENERY_FILE[] = "Scenery.txt";
 
+// Whether `a` and `b` give every entry and every character the same meaning: the same
+// sections, field by field, and the same character table.
+bool same_catalogue(const TileCatalogue &a, const TileCatalogue &b);
+
 // Fills `tileCatalogue` from "Scenery.txt" in the working directory, printing its
 // progress lines and the parser's messages (print_scenery_message). Does nothing when
 // lastEntry is already above 0.

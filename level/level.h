@@ -126,6 +126,27 @@ UnclaimedCharacters find_unclaimed_characters(const LevelMap &map);
 // above. Prints nothing. Allocates nothing, so it cannot fail.
 void read_level_characters(LevelMap &map);
 
+// ---- A catalogue that changed while the level is edited ----
+
+// levelMap's cells read again from their characters under the catalogue in force.
+struct RemappedLevel {
+  LevelMap map;                 // levelMap's size and view origin, grids of its own
+  UnclaimedCharacters lost;     // cells whose character no section claims now
+  char firstLost;               // the character of the first of them
+  bool changed;                 // some cell's entry or graphic differs from levelMap's
+};
+
+// Reads every cell of levelMap, painted under `before`, again from its character under
+// tileCatalogue (read_level_characters), into `remapped`'s own grids; levelMap is left
+// as it is. A cell painted with the tile of a character the reader reads as an empty
+// place (the start point) keeps the tile that claims it now; sky stays sky. False,
+// nothing allocated, when the grids cannot be had.
+bool remap_level(const TileCatalogue &before, RemappedLevel *remapped);
+// Makes the remapped grids levelMap's, freeing the old ones; `remapped` owns none after.
+void adopt_remapped_level(RemappedLevel &remapped);
+// Frees the remapped grids, leaving levelMap as it is.
+void discard_remapped_level(RemappedLevel &remapped);
+
 // What was last read or written of a level file: which file it was and how it stood
 // then, so that a later change by another program shows, and how much it held.
 struct LevelFileFacts {

@@ -2,7 +2,10 @@
 // program writes "gfx.png" in any of the ways programs write a file, and another program
 // rewrites the open level. The real editor under Xvfb, real files, pixels read back.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <functional>
@@ -11,6 +14,7 @@
 
 #include "files/png_write.h"
 #include "tests/commands_flow.h"
+#include "views/compose.h"
 
 namespace {
 
@@ -348,5 +352,180 @@ TEST(CommandsLiveReload, AnIdleEditorMakesNoSystemCall) {
   EXPECT_NE(read_file(trace).find("<detached ...>"), std::string::npos)
       << "strace saw no wait under way:\n" << read_file(trace);
   ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+namespace {
+
+// Block colours of the catalogue cases' sheets: ground (column 0) red, coin (column 1)
+// blue, column 3 yellow, every other block grey.
+const Colour YELLOW = {200, 200, 40}, GREY = {120, 120, 120};
+
+// A sheet of `rows` block rows, each block in its colour above, as PNG bytes.
+std::string block_sheet_png(int rows) {
+  const int width = 512, height = 17 * rows;
+  std::vector<unsigned char> pixels;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const int column = x / 17, row = y / 17;
+      const Colour c = row != 0         ? GREY
+                       : column == 0   ? RED
+                       : column == 1   ? BLUE
+                       : column == 3   ? YELLOW
+                                       : GREY;
+      pixels.insert(pixels.end(), {c.r, c.g, c.b});
+    }
+  std::string png, error;
+  EXPECT_TRUE(encode_png(pixels.data(), width, height, 3, png, error)) << error;
+  return png;
+}
+
+// FLOW_SCENERY with `from` replaced by `to`.
+std::string flow_scenery_with(const std::string &from, const std::string &to) {
+  std::string text = FLOW_SCENERY;
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+const std::string COIN_SECTION =
+    "[Coin]\nShortForm = o\nType = Coin\nOver = 1\nDown = 0\nWidth = 0\nHeight = 0\n";
+const std::string CATALOGUE_LINE = "Loading in engine settings....\n";
+const std::string HISTORY_CLEARED = "Scenery.txt changed: the undo history was cleared\n";
+const char *const COINS_LOST =
+    "Scenery.txt changed: no tile has 'o' any more.\n"
+    "2 cells of the level (the first at column 2, row 2) would be read as empty.\n"
+    "Keeping the old tiles goes on with them until Scenery.txt changes again.";
+
+// A change of the game folder under a level of ground at (1, 1) and coins at (2, 2) and,
+// painted since it was opened, at (5, 5), with the start point at (7, 7) and the coin
+// selected.
+struct CatalogueChangeCase {
+  const char *description;
+  const char *file;             // the file changed in the game folder
+  std::string text;             // what it holds now
+  const char *question;         // the question asked first, or null
+  const char *answer;           // the answer given: a key, or a button's label
+  std::string console;          // the lines printed from the change on
+  char painted;                 // what the left button paints afterwards
+  std::vector<PaintedCell> saved;  // what Save writes then, (6, 6) besides
+  Colour coinCell, skyCell;     // what map cells (2, 2) and (0, 0) show
+};
+
+const Colour OUTSIDE = {OUTSIDE_SHEET_COLOUR.r, OUTSIDE_SHEET_COLOUR.g, OUTSIDE_SHEET_COLOUR.b};
+const std::vector<PaintedCell> ALL_KEPT = {{1, 1, '#'}, {2, 2, 'o'}, {5, 5, 'o'}, {7, 7, 'M'}};
+// The middle of the palette's "Start" button.
+const int START_BUTTON_X = 660, START_BUTTON_Y = 190;
+
+const CatalogueChangeCase CATALOGUE_CHANGES[] = {
+    {"a section added at the top: every entry moves, every character stays", "Scenery.txt",
+     "[Brick]\nShortForm = b\nType = SolidGround\nOver = 3\nDown = 0\nWidth = 0\nHeight = 0\n" +
+         std::string(FLOW_SCENERY),
+     nullptr, nullptr, CATALOGUE_LINE + HISTORY_CLEARED, 'o', ALL_KEPT, BLUE, GREY},
+    {"a character changed that cells use: asked, Enter keeps the old tiles", "Scenery.txt",
+     flow_scenery_with("ShortForm = o", "ShortForm = c"), COINS_LOST, "Return", CATALOGUE_LINE,
+     'o', ALL_KEPT, BLUE, GREY},
+    {"a section removed that cells use: asked, Reload empties them", "Scenery.txt",
+     flow_scenery_with(COIN_SECTION, ""), COINS_LOST, "Reload", CATALOGUE_LINE + HISTORY_CLEARED,
+     '.', {{1, 1, '#'}, {7, 7, 'M'}}, GREY, GREY},
+    {"a tile's picture moved on the sheet", "Scenery.txt",
+     flow_scenery_with("Over = 1", "Over = 3"), nullptr, nullptr, CATALOGUE_LINE + HISTORY_CLEARED,
+     'o', ALL_KEPT, YELLOW, GREY},
+    {"the sheet made smaller than a tile's position", "gfx.png", block_sheet_png(1), nullptr,
+     nullptr, "", 'o', ALL_KEPT, BLUE, OUTSIDE},
+};
+
+bool cell_shows(EditorRun &run, int column, int row, Colour c) {
+  return wait_until([&] {
+    return rectangle_holds(run, VIEW_LEFT + column * 16 + 8, VIEW_TOP + row * 16 + 8, 1, 1, c);
+  });
+}
+
+}  // namespace
+
+// A catalogue change while the editor runs keeps every cell's character, and the
+// selected tile by its character; only cells whose character no tile has any more are
+// asked about, and keeping the old tiles keeps everything as it was.
+TEST(CommandsLiveReload, ACatalogueChangeKeepsEveryCellsCharacter) {
+  for (const CatalogueChangeCase &c : CATALOGUE_CHANGES) {
+    SCOPED_TRACE(c.description);
+    EditorRun run;
+    const std::string &folder = scratch_folder(run);
+    const std::string level = map_text(30, 17, {{1, 1, '#'}, {2, 2, 'o'}});
+    write_file(folder + "/gfx.png", block_sheet_png(10));
+    ASSERT_TRUE(write_text_file(folder, "Scenery.txt", FLOW_SCENERY));
+    ASSERT_TRUE(write_text_file(folder, "level.txt", level));
+    ASSERT_TRUE(launch_editor(run, folder, {"level.txt"}));
+    ASSERT_TRUE(wait_for_output(run, flow_open_console("level.txt", level)));
+    ASSERT_TRUE(wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window));
+    // The start point, which a level file's reader reads as an empty place, painted too.
+    ASSERT_TRUE(click(run.window, START_BUTTON_X, START_BUTTON_Y));
+    ASSERT_TRUE(paint_cell(run, 7, 7, 1, "Setting tile 7,7 'M'\n"));
+    ASSERT_TRUE(select_entry(run, COIN_ENTRY));
+    ASSERT_TRUE(paint_cell(run, 5, 5, 1, "Setting tile 5,5 'o'\n"));
+    ASSERT_TRUE(rest_pointer(run));
+
+    const size_t from = run.output.size();
+    const std::string temp = folder + "/.changed";
+    write_file(temp, c.text);
+    ASSERT_EQ(rename(temp.c_str(), (folder + "/" + c.file).c_str()), 0);
+    ASSERT_TRUE(wait_for_output(run, c.console.substr(0, c.console.find('\n') + 1), from));
+    if (c.question) {
+      unsigned long question = next_dialog(run);
+      const ShownDialog shown = question_showing(c.question, nullptr, "Keep the old tiles", "Reload");
+      ASSERT_TRUE(question != 0 && dialog_shows(question, shown.pixels));
+      ASSERT_TRUE(strcmp(c.answer, "Return") == 0
+                      ? press_keys(question, c.answer) && wait_for_window_gone(question)
+                      : click_answer(question, shown, c.answer));
+    }
+    EXPECT_TRUE(cell_shows(run, 2, 2, c.coinCell)) << "the coin's cell";
+    EXPECT_TRUE(cell_shows(run, 0, 0, c.skyCell)) << "a sky cell";
+    const std::string line = std::string("Setting tile 6,6 '") + c.painted + "'\n";
+    ASSERT_TRUE(paint_cell(run, 6, 6, 1, line));
+    EXPECT_EQ(run.output.substr(from), c.console + line);
+    ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+    std::vector<PaintedCell> saved = c.saved;
+    saved.push_back({6, 6, c.painted});
+    EXPECT_TRUE(wait_for_file(folder + "/level.txt", map_text(30, 17, saved)));
+    ASSERT_TRUE(close_window(run.window));
+    EXPECT_EQ(wait_for_exit(run), 0);
+  }
+}
+
+// A catalogue read again while the level has unsaved changes is the recovery file's
+// too: killed after it, the editor started again under the new catalogue recovers every
+// cell with its character, those painted before the change and after it.
+TEST(CommandsLiveReload, TheRecoveryFileFollowsAReloadedCatalogue) {
+  TestFolder folder;
+  const std::string level = map_text(30, 17, {{1, 1, '#'}, {2, 2, 'o'}});
+  ASSERT_TRUE(write_text_file(folder.path, "level.txt", level));
+  const std::string brickFirst = CATALOGUE_CHANGES[0].text;
+  {
+    EditorRun run;
+    ASSERT_TRUE(write_text_file(folder.path, "Scenery.txt", FLOW_SCENERY));
+    ASSERT_TRUE(launch_editor(run, folder.path, {"level.txt"}));
+    ASSERT_TRUE(wait_for_output(run, flow_open_console("level.txt", level)));
+    ASSERT_TRUE(wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window));
+    ASSERT_TRUE(select_entry(run, COIN_ENTRY));
+    ASSERT_TRUE(paint_cell(run, 5, 5, 1, "Setting tile 5,5 'o'\n"));
+    ASSERT_TRUE(rest_pointer(run));
+    const size_t from = run.output.size();
+    ASSERT_TRUE(write_text_file(folder.path, ".new", brickFirst));
+    ASSERT_EQ(rename((folder.path + "/.new").c_str(), (folder.path + "/Scenery.txt").c_str()), 0);
+    ASSERT_TRUE(wait_for_output(run, CATALOGUE_LINE + HISTORY_CLEARED, from));
+    ASSERT_TRUE(paint_cell(run, 6, 6, 1, "Setting tile 6,6 'o'\n"));
+    ASSERT_EQ(kill(run.pid, SIGKILL), 0);
+    EXPECT_EQ(wait_for_exit(run), 128 + SIGKILL);
+  }
+  EditorRun run;
+  ASSERT_TRUE(launch_editor(run, folder.path));
+  ASSERT_TRUE(wait_for_editor_window(run) != 0 && wait_for_first_frame(run.window));
+  unsigned long question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
+  ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
+  ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
+  EXPECT_TRUE(wait_for_file(folder.path + "/out.txt",
+                            map_text(30, 17, {{1, 1, '#'}, {2, 2, 'o'}, {5, 5, 'o'}, {6, 6, 'o'}})));
+  ASSERT_TRUE(close_window(run.window) && let_changes_go(run));
   EXPECT_EQ(wait_for_exit(run), 0);
 }

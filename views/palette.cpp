@@ -82,6 +82,47 @@ void refresh_palette_images() {
   }
 }
 
+// The entry whose button stands for character `c` in the catalogue in force: the entry
+// that claims it, when that entry has a button; -1 otherwise.
+static int usable_entry_for(char c) {
+  const int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
+  const bool claimed = entry != 0 || tileCatalogue.entries[0].shortForm == c;
+  return claimed && entry < tileCatalogue.lastEntry ? entry : -1;
+}
+
+void rebuild_palette(const TileCatalogue &before) {
+  if (!paletteGroup) return;
+  // A tile button that was set names its tile by the character, which outlives the entry.
+  int selectedCharacter = -1;
+  for (int i = paletteGroup->children() - 1; i >= 0; i--) {
+    Fl_Widget *button = paletteGroup->child(i);
+    if (button->callback() != palette_button_pressed) continue;
+    if (static_cast<Fl_Button *>(button)->value())
+      selectedCharacter = static_cast<unsigned char>(before.entries[button->argument()].shortForm);
+    release_tile_image(button);
+    delete[] button->tooltip();
+    paletteGroup->remove(button);
+    delete button;
+  }
+  Fl_Group *current = Fl_Group::current();
+  paletteGroup->begin();
+  build_palette(paletteGroup);
+  paletteGroup->end();
+  Fl_Group::current(current);
+  // "Sky" keeps entry 0; "Start" takes the start point's entry of the new catalogue.
+  if (startButton->value()) start_pressed(startButton, nullptr);
+  if (selectedCharacter >= 0) {
+    const int entry = usable_entry_for(static_cast<char>(selectedCharacter));
+    selectedEntry = entry < 0 ? 0 : entry;
+    for (int i = 0; entry >= 0 && i < paletteGroup->children(); i++) {
+      Fl_Widget *button = paletteGroup->child(i);
+      if (button->callback() == palette_button_pressed && button->argument() == entry)
+        static_cast<Fl_Button *>(button)->setonly();
+    }
+  }
+  paletteGroup->redraw();
+}
+
 void build_palette(Fl_Group *group) {
   paletteGroup = group;
   for (const PaletteButton &p : layout_palette(tileCatalogue, group->w())) {

@@ -88,6 +88,10 @@ void build_palette(Fl_Group *group);
 void make_tile_image(Fl_Widget *button, int entry);
 // Cuts every tile button's picture again from the sheet in use.
 void refresh_palette_images();
+// Makes the tile buttons again for the catalogue now in force, which replaced `before`.
+// A tile selected before stays selected by its character when a usable entry claims it
+// now; else no tile is selected (entry 0, as at start). "Sky" and "Start" stay as set.
+void rebuild_palette(const TileCatalogue &before);
 void make_editor_view();                 // verticalScrollbar, horizontalScrollbar, editorFrame, editorMap
 void make_preview_map();                 // previewMap
 
