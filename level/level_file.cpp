@@ -125,12 +125,37 @@ UnclaimedCharacters find_unclaimed_characters(const LevelMap &map) {
 }
 
 void read_level_characters(LevelMap &map) {
+  // What a cell of each character becomes when no neighbour can change it (its tile
+  // covers one cell, or it is read as an empty place): worked out once a character, not
+  // once a cell, since a large map holds millions of cells and a catalogue 256 characters.
+  struct Reading {
+    bool alone;
+    int entry, graphic;
+  };
+  Reading readings[256];
+  for (int c = 0; c < 256; c++) {
+    const char character = static_cast<char>(c);
+    const FixedLevelChar *fixed = fixed_level_char(character);
+    const int entry = tileCatalogue.entryByChar[c];
+    const TileDef &tile = tileCatalogue.entries[entry];
+    readings[c] = fixed && fixed->readAsEmpty
+                      ? Reading{true, 0, EMPTY_GRAPHIC}
+                      : Reading{tile.width <= 1 && tile.height <= 1, entry,
+                                quiet_graphic_for_char(character)};
+  }
   for (int r = 0; r < map.height; r++) {
     const size_t row = static_cast<size_t>(r) * map.width;
     // Each cell's character is taken before its cell is written; the reader looks
     // only left and up, at cells already read.
-    for (int p = 0; p < map.width; p++)
-      read_cell(map, p, r, static_cast<char>(map.entryGrid[row + p]), quiet_graphic_for_char);
+    for (int p = 0; p < map.width; p++) {
+      const Reading &reading = readings[static_cast<unsigned char>(map.entryGrid[row + p])];
+      if (reading.alone) {
+        map.entryGrid[row + p] = reading.entry;
+        map.graphicGrid[row + p] = reading.graphic;
+      } else {
+        read_cell(map, p, r, static_cast<char>(map.entryGrid[row + p]), quiet_graphic_for_char);
+      }
+    }
   }
 }
 
