@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "catalogue/catalogue.h"
 #include "files/folder_watch.h"
 #include "views/views.h"
 
@@ -79,7 +80,7 @@ static int change_of(int folder, const char *name) {
   if (folder == ANY_FOLDER) return EVERYTHING_CHANGED;
   int change = 0;
   if (folder == gameFolder && strcmp(name, "gfx.png") == 0) change |= SHEET_CHANGED;
-  if (folder == gameFolder && strcmp(name, "Scenery.txt") == 0) change |= CATALOGUE_CHANGED;
+  if (folder == gameFolder && strcmp(name, SCENERY_FILE) == 0) change |= CATALOGUE_CHANGED;
   if (folder == levelFolder && levelName == name) change |= LEVEL_CHANGED;
   return change;
 }
