@@ -71,6 +71,13 @@ bool open_and_paint(FitEditor &e) {
          paint_ground(e);
 }
 
+// The question when another program changed the open level, which has unsaved changes,
+// must open now; Enter keeps them, so that the Save after it asks about the change.
+bool keep_mine(FitEditor &e) {
+  unsigned long question = next_dialog(e.run);
+  return question != 0 && press_keys(question, "Return") && wait_for_window_gone(question);
+}
+
 const FitCase fitCases[] = {
     {"ReplaceQuestion", false, nullptr,
      [](FitEditor &e) {
@@ -83,7 +90,7 @@ const FitCase fitCases[] = {
      [](FitEditor &e) {
        if (!open_and_paint(e)) return false;
        write_file(e.path("level.txt"), BIG);
-       return true;
+       return keep_mine(e);
      },
      press_save, "Cancel", "Save As...", "Overwrite",
      {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Overwrite", Effect::WRITES}},
@@ -92,7 +99,7 @@ const FitCase fitCases[] = {
      [](FitEditor &e) {
        return open_and_paint(e) && write_text_file(e.folder, "elsewhere.txt", BIG) &&
               unlink(e.path("level.txt").c_str()) == 0 &&
-              symlink("elsewhere.txt", e.path("level.txt").c_str()) == 0;
+              symlink("elsewhere.txt", e.path("level.txt").c_str()) == 0 && keep_mine(e);
      },
      press_save, "Cancel", "Save As...", "Overwrite",
      {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Overwrite", Effect::WRITES}},

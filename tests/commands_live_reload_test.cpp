@@ -249,9 +249,9 @@ TEST(CommandsLiveReload, ALevelChangedOnDiskIsReadAgainWhenNothingIsUnsaved) {
   const std::string big = map_text(40, 20, {{0, 0, 'o'}});
   from = run.output.size();
   rewrite_level(run, big);
-  ASSERT_TRUE(close_alert_showing(run, "'level.txt' holds 40 columns and 20 rows.\n"
-                                       "The editor shows and saves only its top-left "
-                                       "30 x 17 cells."));
+  ASSERT_TRUE(close_alert_showing(
+      run, naming("", path, " holds 40 columns and 20 rows") +
+               "\nThe editor shows and saves only its top-left 30 x 17 cells."));
   console += flow_open_console("level.txt", big);
   EXPECT_FALSE(new_asks_first(run));
   ASSERT_TRUE(close_window(run.window));
@@ -279,8 +279,8 @@ TEST(CommandsLiveReload, ALevelChangedOnDiskWithUnsavedChangesAsksFirst) {
   }
   ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
   const ShownDialog overwrite = question_showing(
-      "'level.txt' was changed on disk since it was opened or saved here.\n"
-      "Overwriting it loses that change.",
+      naming("Another program changed ", path, "") +
+          "\nsince it was opened or saved here; overwriting it loses that change.",
       "Cancel", "Save As...", "Overwrite");
   unsigned long question = next_dialog(run);
   ASSERT_TRUE(question != 0 && dialog_shows(question, overwrite.pixels));
