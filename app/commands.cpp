@@ -250,9 +250,10 @@ void level_changed_on_disk() {
   if (!stat_level_file(levelPath, &now) || !now.exists || same_level_file(now, levelFile)) return;
   if (changeCount != 0) {
     flush_console();
-    if (fl_choice("'%s' was changed on disk by another program.\n"
-                  "Reloading it loses the changes not saved here.",
-                  nullptr, "Keep mine", "Reload", levelPath) != RELOAD)
+    if (fl_choice("%s\nReloading it loses the changes not saved here.", nullptr, "Keep mine",
+                  "Reload",
+                  path_lines("", levelPath, " was changed on disk by another program.").c_str()) !=
+        RELOAD)
       return;
   }
   // The level's owner copies the path it reads into levelPath, which may not be the

@@ -86,6 +86,13 @@ const FitCase fitCases[] = {
      },
      [](FitEditor &e) { return save_as(e, "other.txt"); }, nullptr, "Cancel", "Replace",
      {{"Cancel", Effect::CLOSES}, {"Replace", Effect::WRITES}}, "other.txt", GROUND},
+    {"ChangedByAnotherProgram", false, nullptr, open_and_paint,
+     [](FitEditor &e) {
+       write_file(e.path("level.txt"), map_text(30, 17, {{2, 2, '#'}}));
+       return true;
+     },
+     nullptr, "Keep mine", "Reload", {{"Keep mine", Effect::CLOSES}, {"Reload", Effect::CLOSES}},
+     nullptr, ""},
     {"ChangedOnDisk", false, nullptr,
      [](FitEditor &e) {
        if (!open_and_paint(e)) return false;

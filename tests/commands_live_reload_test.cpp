@@ -197,12 +197,11 @@ TEST(CommandsLiveReload, AWholeNewSheetReplacesTheOneShown) {
 
 namespace {
 
-const ShownDialog &changed_level_question() {
-  static const ShownDialog shown = question_showing(
-      "'level.txt' was changed on disk by another program.\n"
-      "Reloading it loses the changes not saved here.",
-      nullptr, "Keep mine", "Reload");
-  return shown;
+ShownDialog changed_level_question(const EditorRun &run) {
+  return question_showing(naming("", run.folder + "/level.txt",
+                                 " was changed on disk by another program.") +
+                              "\nReloading it loses the changes not saved here.",
+                          nullptr, "Keep mine", "Reload");
 }
 
 // Another program writes `text` over level.txt in the editor's folder, as a script does:
@@ -216,7 +215,7 @@ void rewrite_level(EditorRun &run, const std::string &text) {
 // The question about the level changed on disk must open now.
 unsigned long changed_question_opens(EditorRun &run) {
   unsigned long question = next_dialog(run);
-  if (question == 0 || !dialog_shows(question, changed_level_question().pixels)) {
+  if (question == 0 || !dialog_shows(question, changed_level_question(run).pixels)) {
     fprintf(stderr, "live reload test: not the question about the changed level\n");
     return 0;
   }
@@ -291,7 +290,7 @@ TEST(CommandsLiveReload, ALevelChangedOnDiskWithUnsavedChangesAsksFirst) {
   question = changed_question_opens(run);
   ASSERT_NE(question, 0ul);
   size_t from = run.output.size();
-  ASSERT_TRUE(click_answer(question, changed_level_question(), "Reload"));
+  ASSERT_TRUE(click_answer(question, changed_level_question(run), "Reload"));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
   EXPECT_EQ(run.output.substr(from), flow_open_console("level.txt", coin));
   EXPECT_FALSE(new_asks_first(run)) << "the level read again counts as changed";

@@ -37,8 +37,8 @@ unsigned long save_asks(EditorRun &run, int column, int row, const ShownDialog &
 bool change_keeping_mine(EditorRun &run, const std::string &path, const std::string &text) {
   write_file(path, text);
   const ShownDialog shown = question_showing(
-      "'" + path + "' was changed on disk by another program.\n"
-      "Reloading it loses the changes not saved here.",
+      naming("", path, " was changed on disk by another program.") +
+          "\nReloading it loses the changes not saved here.",
       nullptr, "Keep mine", "Reload");
   unsigned long question = next_dialog(run);
   return question != 0 && dialog_shows(question, shown.pixels) && press_keys(question, "Return") &&
