@@ -15,8 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "app/recovery_list.h"
 #include "files/replace_file.h"
 #include "level/recovery_store.h"
 
@@ -129,7 +131,6 @@ static RecoveryAnswer ask_about(const HeldRecoveryFile &held) {
   if (recovery_catalogue_changed(header))
     notes += "\n\"Scenery.txt\" has changed since: its cells are read again from their "
              "characters.";
-  if (store.ownFd >= 0) notes += "\nThe level recovered before stays kept for the next start.";
   flush_console();
   return static_cast<RecoveryAnswer>(
       fl_choice("An editor that ended left unsaved work here: %s, %d x %d cells, "
@@ -175,8 +176,6 @@ static void recover(HeldRecoveryFile &held) {
     }
     read_level_characters(map);
   }
-  // A level recovered before keeps its file for a later start.
-  let_recovery_file_go(store, false);
   adopt_recovered_level(map, held.header.texts);
   // Its file goes on as this editor's own; where it cannot, it goes once this editor's
   // own file holds the level.
@@ -185,28 +184,49 @@ static void recover(HeldRecoveryFile &held) {
   if (store.ownFd >= 0) remove_recovery_file(store, held);
 }
 
-// Offers the store's file `name` if it is trusted and no running editor holds it.
-static void offer(const std::string &name) {
-  HeldRecoveryFile held;
-  // The lock is held until the answer, so that two starts never offer one file.
-  if (!hold_recovery_file(store, name, &held)) return;
-  std::string aside;
-  if (!held.why.empty()) {
+// Holds the store's files that no running editor holds, for one question about them
+// all; a file that cannot be read is set aside (or left) with an alert, and not held.
+static std::vector<HeldRecoveryFile> hold_offered_files() {
+  std::vector<HeldRecoveryFile> offered;
+  for (const std::string &name : recovery_file_names(store)) {
+    if (name == store.ownName) continue;
+    HeldRecoveryFile held;
+    // The lock is held until the answer, so that two starts never offer one file.
+    if (!hold_recovery_file(store, name, &held)) continue;
+    if (held.why.empty()) {
+      offered.push_back(std::move(held));
+      continue;
+    }
+    std::string aside;
     const bool setAside = set_aside_recovery_file(store, held, &aside);
     flush_console();
     fl_alert("The recovery file '%s' could not be read: %s.\nIt lies in '%s'.\n%s%s%s",
              name.c_str(), held.why.c_str(), store.where.c_str(),
              setAside ? "It was set aside as '" : "",
              setAside ? aside.c_str() : "It was left where it is", setAside ? "'." : ".");
-  } else {
-    switch (ask_about(held)) {
-      case RECOVER: recover(held); break;
-      case DISCARD: remove_recovery_file(store, held); break;
+    release_recovery_file(&held);
+  }
+  return offered;
+}
+
+// One question about the files `offered`, each asked about once: the question of one
+// file, or the list of them all. A file kept stays in the store for a later start.
+static void offer(std::vector<HeldRecoveryFile> &offered) {
+  if (offered.size() == 1) {
+    switch (ask_about(offered[0])) {
+      case RECOVER: recover(offered[0]); break;
+      case DISCARD: remove_recovery_file(store, offered[0]); break;
       case LATER:
       default: break;
     }
+    return;
   }
-  release_recovery_file(&held);
+  std::vector<RecoveryRow> rows;
+  for (const HeldRecoveryFile &held : offered) rows.push_back(recovery_row(held.header, held.st.st_mtime));
+  flush_console();
+  const RecoveryList answer = ask_which_to_recover(rows, store.where);
+  for (size_t discarded : answer.discarded) remove_recovery_file(store, offered[discarded]);
+  if (answer.recovered >= 0) recover(offered[answer.recovered]);
 }
 
 void start_recovery() {
@@ -222,8 +242,9 @@ void start_recovery() {
     adopt_old_recovery_files(store, working);
     close(working);
   }
-  for (const std::string &name : recovery_file_names(store))
-    if (name != store.ownName) offer(name);
+  std::vector<HeldRecoveryFile> offered = hold_offered_files();
+  if (!offered.empty()) offer(offered);
+  for (HeldRecoveryFile &held : offered) release_recovery_file(&held);
   if (!Fl::has_check(keep_recovery_current)) Fl::add_check(keep_recovery_current);
 }
 

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "app/recovery_list.h"
 #include "tests/commands_flow.h"
 #include "tests/commands_recovery.h"
 
@@ -208,8 +210,9 @@ TEST(CommandsRecovery, AKillDuringTheSnapshotOfALargeMapLosesNoPaint) {
 }
 
 // Two editors in one folder keep a file each, and neither start offers the other's
-// while it runs; both killed, each file is offered at the next start. Later keeps one,
-// Recover takes the other, Discard and "Don't Save" take theirs away.
+// while it runs; both killed, the next start lists both. Recover takes one and keeps
+// the other, which the start after asks about alone; Discard and "Don't Save" take
+// theirs away.
 TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
   TestFolder folder;
   const std::vector<std::vector<PaintedCell>> levels = {{{1, 1, '#'}}, {{2, 2, '#'}, {3, 2, '#'}}};
@@ -237,10 +240,10 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
   {
     EditorRun run;
     ASSERT_TRUE(start_flow_editor(run, folder.path));
-    unsigned long question = next_dialog(run);
-    ASSERT_TRUE(question != 0 && press_keys(question, "Escape") && wait_for_window_gone(question));
-    question = next_dialog(run);
-    ASSERT_TRUE(question != 0 && press_keys(question, "Return") && wait_for_window_gone(question));
+    // Both in one list: the second row recovered, the first kept.
+    const unsigned long list = next_dialog(run);
+    ASSERT_TRUE(list != 0 && window_title(list) == RECOVERY_LIST_TITLE);
+    ASSERT_TRUE(press_keys(list, "Down Return") && wait_for_window_gone(list));
     ASSERT_TRUE(rest_pointer(run) && press_keys(run.window, "ctrl+a"));
     ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
     const std::string out = folder.path + "/out.txt";
@@ -269,6 +272,84 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
   ASSERT_TRUE(click_answer(question, shown, "Discard"));
   EXPECT_TRUE(wait_until([&] { return recovery_files(folder.path).empty(); }));
   EXPECT_FALSE(new_asks_first(run)) << "a discarded level was loaded";
+  ASSERT_TRUE(close_window(run.window));
+  EXPECT_EQ(wait_for_exit(run), 0);
+}
+
+// Three editors killed in one folder: the next start lists their files in one window,
+// and Return recovers the first row; the recovered level is kept in its own file alone,
+// so the start after lists exactly the two others, where the second row is discarded
+// and Later keeps the first for the start after that, which asks about it alone.
+TEST(CommandsRecovery, ThreeFilesAreListedOnceAndTheKeptOnesListedNextTime) {
+  TestFolder folder;
+  const std::vector<std::vector<PaintedCell>> levels = {
+      {{1, 1, '#'}}, {{2, 2, '#'}, {3, 2, '#'}}, {{4, 4, '#'}}};
+  std::map<std::string, std::string> levelOf;  // each file's name, and its map's text
+  {
+    EditorRun runs[3];
+    for (size_t i = 0; i < levels.size(); i++) {
+      ASSERT_TRUE(start_flow_editor(runs[i], folder.path));
+      ASSERT_TRUE(new_map(runs[i], "30", "17", false));
+      for (const PaintedCell &cell : levels[i])
+        ASSERT_TRUE(paint_cell(runs[i], cell.column, cell.row, 2,
+                               "Setting tile " + std::to_string(cell.column) + "," +
+                                   std::to_string(cell.row) + " '#'\n"));
+      ASSERT_TRUE(wait_until([&] { return recovery_files(folder.path).size() == i + 1; }));
+      for (const std::string &name : recovery_files(folder.path))
+        if (!levelOf.count(name)) levelOf[name] = map_text(30, 17, levels[i]);
+    }
+    for (EditorRun &run : runs) {
+      ASSERT_EQ(kill(run.pid, SIGKILL), 0);
+      EXPECT_EQ(wait_for_exit(run), 128 + SIGKILL);
+    }
+  }
+  const std::vector<std::string> planted = recovery_files(folder.path);
+  ASSERT_EQ(planted.size(), 3u);
+  const std::vector<std::string> kept = {planted[1], planted[2]};
+
+  int threeRowsHigh = 0, width;
+  {
+    EditorRun run;
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
+    const unsigned long list = next_dialog(run);
+    ASSERT_TRUE(list != 0 && window_title(list) == RECOVERY_LIST_TITLE);
+    ASSERT_TRUE(window_size(list, &width, &threeRowsHigh));
+    ASSERT_TRUE(press_keys(list, "Return") && wait_for_window_gone(list));
+    // No second question: the next dialog is New's about the recovered level.
+    EXPECT_TRUE(new_asks_first(run));
+    ASSERT_TRUE(press_keys(run.window, "ctrl+a"));
+    ASSERT_TRUE(answer_chooser(run, "Save As Level", "out.txt"));
+    EXPECT_TRUE(wait_for_file(folder.path + "/out.txt", levelOf[planted[0]]));
+    // The recovered level's own file took its file's place; once saved, it has none,
+    // and the two others are kept.
+    EXPECT_EQ(recovery_files(folder.path).size(), 3u);
+    ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
+    EXPECT_TRUE(wait_until([&] { return recovery_files(folder.path) == kept; }));
+    ASSERT_TRUE(close_window(run.window));
+    EXPECT_EQ(wait_for_exit(run), 0);
+  }
+  {
+    EditorRun run;
+    ASSERT_TRUE(start_flow_editor(run, folder.path));
+    const unsigned long list = next_dialog(run);
+    int twoRowsHigh;
+    ASSERT_TRUE(list != 0 && window_title(list) == RECOVERY_LIST_TITLE);
+    ASSERT_TRUE(window_size(list, &width, &twoRowsHigh));
+    EXPECT_LT(twoRowsHigh, threeRowsHigh);
+    // Delete discards the second row and leaves the first listed, which Escape keeps.
+    ASSERT_TRUE(press_keys(list, "Down Delete Escape") && wait_for_window_gone(list));
+    EXPECT_EQ(recovery_files(folder.path), std::vector<std::string>{kept[0]});
+    EXPECT_FALSE(new_asks_first(run)) << "a level was recovered";
+    ASSERT_TRUE(close_window(run.window));
+    EXPECT_EQ(wait_for_exit(run), 0);
+  }
+  const ShownDialog shown = recovery_question(folder.path, kept[0], "a level without a name", "");
+  EditorRun run;
+  ASSERT_TRUE(start_flow_editor(run, folder.path));
+  const unsigned long question = next_dialog(run);
+  ASSERT_TRUE(question != 0 && dialog_shows(question, shown.pixels));
+  ASSERT_TRUE(press_keys(question, "Escape") && wait_for_window_gone(question));
+  EXPECT_EQ(recovery_files(folder.path), std::vector<std::string>{kept[0]});
   ASSERT_TRUE(close_window(run.window));
   EXPECT_EQ(wait_for_exit(run), 0);
 }
