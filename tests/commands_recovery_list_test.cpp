@@ -55,8 +55,10 @@ TEST(CommandsRecoveryList, PressesDecideOneToRecoverAndWhichToDiscard) {
   } cases[] = {
       {"Enter at once: the first", {{P::RECOVER, 0}}, 0, {}, {0, 1, 2}, 0, true},
       {"Escape at once: all kept", {{P::LATER, 0}}, -1, {}, {0, 1, 2}, 0, true},
-      {"the third selected, recovered", {{P::SELECT, 2}, {P::RECOVER, 0}}, 2, {}, {0, 1, 2}, 2, true},
-      {"a row not listed selects nothing", {{P::SELECT, 3}, {P::RECOVER, 0}}, 0, {}, {0, 1, 2}, 0, true},
+      {"the third selected, recovered",
+       {{P::SELECT, 2}, {P::RECOVER, 0}}, 2, {}, {0, 1, 2}, 2, true},
+      {"a row not listed selects nothing",
+       {{P::SELECT, 3}, {P::RECOVER, 0}}, 0, {}, {0, 1, 2}, 0, true},
       {"the second discarded: the third takes its place",
        {{P::SELECT, 1}, {P::DISCARD, 0}}, -1, {1}, {0, 2}, 1, false},
       {"the last discarded: the one before it is selected",
@@ -66,9 +68,11 @@ TEST(CommandsRecoveryList, PressesDecideOneToRecoverAndWhichToDiscard) {
       {"one discarded, then Later keeps the rest",
        {{P::SELECT, 1}, {P::DISCARD, 0}, {P::LATER, 0}}, -1, {1}, {0, 2}, 1, true},
       {"all discarded: the list ends",
-       {{P::SELECT, 1}, {P::DISCARD, 0}, {P::DISCARD, 0}, {P::DISCARD, 0}}, -1, {1, 2, 0}, {}, 0, true},
+       {{P::SELECT, 1}, {P::DISCARD, 0}, {P::DISCARD, 0}, {P::DISCARD, 0}},
+       -1, {1, 2, 0}, {}, 0, true},
       {"nothing after the end",
-       {{P::RECOVER, 0}, {P::DISCARD, 0}, {P::SELECT, 1}, {P::RECOVER, 0}}, 0, {}, {0, 1, 2}, 0, true},
+       {{P::RECOVER, 0}, {P::DISCARD, 0}, {P::SELECT, 1}, {P::RECOVER, 0}},
+       0, {}, {0, 1, 2}, 0, true},
   };
   for (const auto &c : cases) {
     RecoveryList list = start_recovery_list(3);
