@@ -82,9 +82,10 @@ RecoveryList ask_which_to_recover(const std::vector<RecoveryRow> &files, const s
   // Columns for the level's name, its size and when it was kept; its folder takes the rest.
   static const int columns[] = {200, 80, 150, 0};
   shown.rows->column_widths(columns);
-  shown.rows->format_char(0);  // a name is shown as it is, '@' and all
+  // "@." before each column: its text is shown as it is, even a folder's '@' at its start.
   for (const RecoveryRow &row : files)
-    shown.rows->add((row.level + "\t" + row.size + "\t" + row.kept + "\t" + row.folder).c_str());
+    shown.rows->add(("@." + row.level + "\t@." + row.size + "\t@." + row.kept + "\t@." + row.folder)
+                        .c_str());
   shown.rows->select(1);
 
   const int buttonsY = shown.rows->y() + rowsHeight + 10;
