@@ -156,6 +156,9 @@ double dialog_text_room();
 // then "in " and its folder on a line of its own, each shortened in the middle with
 // "..." to fit dialog_text_room (app/path_text.h).
 std::string path_lines(const std::string &before, const char *path, const std::string &after);
+// The working folder's path, from which a relative path's folder is told; "." when it
+// cannot be had.
+std::string working_folder();
 // The file name of `path` in quotes, shortened to fit `room` pixels, for a line that
 // names more than one file.
 std::string quoted_name(const char *path, double room);

@@ -28,7 +28,7 @@ double dialog_text_room() {
   return widest - DIALOG_FRAME_WIDTH;
 }
 
-static std::string working_folder() {
+std::string working_folder() {
   char folder[PATH_MAX];
   return getcwd(folder, sizeof folder) ? folder : ".";
 }

@@ -221,11 +221,8 @@ static void offer(std::vector<HeldRecoveryFile> &offered) {
     }
     return;
   }
-  std::vector<RecoveryRow> rows;
-  for (const HeldRecoveryFile &held : offered)
-    rows.push_back(recovery_row(held.header, held.st.st_mtime));
   flush_console();
-  const RecoveryList answer = ask_which_to_recover(rows, store.where);
+  const RecoveryList answer = ask_which_to_recover(offered, store.where);
   for (size_t discarded : answer.discarded) remove_recovery_file(store, offered[discarded]);
   if (answer.recovered >= 0) recover(offered[answer.recovered]);
 }

@@ -1,15 +1,16 @@
 // The recovery list's rows and the decisions its presses make, without the toolkit.
 #include "app/recovery_list.h"
 
-RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept) {
+RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept, const std::string &workingFolder,
+                         double nameRoom, double folderRoom, const TextWidth &width) {
   RecoveryRow row;
-  const std::string &path = header.texts.path;
-  if (path.empty()) {
+  if (header.texts.path.empty()) {
     row.level = "new level";
   } else {
-    const size_t slash = path.rfind('/');
-    row.level = "'" + path.substr(slash == std::string::npos ? 0 : slash + 1) + "'";
-    if (slash != std::string::npos) row.folder = slash == 0 ? "/" : path.substr(0, slash);
+    const PathParts parts = fit_path(header.texts.path, workingFolder, nameRoom - width("''"),
+                                     folderRoom, width);
+    row.level = "'" + parts.name + "'";
+    row.folder = parts.folder;
   }
   row.size = std::to_string(header.width) + " x " + std::to_string(header.height);
   char when[64];

@@ -8,17 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "app/path_text.h"
 #include "level/recovery_file.h"
+#include "level/recovery_store.h"
 
 const char RECOVERY_LIST_TITLE[] = "Recover Unsaved Work";
 
 // What a row shows of one file, a column each: the level's file name in quotes (or
 // "new level" when it has none), "W x H", when it was kept ("YYYY-MM-DD HH:MM", local
-// time), and the folder the level's file is in (empty for a new level).
+// time), and the folder the level's file is in (a relative path's from `workingFolder`;
+// empty for a new level). The name (quotes included) and the folder are shortened in the
+// middle to `nameRoom` and `folderRoom` as `width` measures them (app/path_text.h).
 struct RecoveryRow {
   std::string level, size, kept, folder;
 };
-RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept);
+RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept, const std::string &workingFolder,
+                         double nameRoom, double folderRoom, const TextWidth &width);
 
 // The user's presses in the list.
 enum class RecoveryListPress { SELECT, RECOVER, DISCARD, LATER };
@@ -40,8 +45,9 @@ RecoveryList start_recovery_list(size_t files);
 // LATER ends, keeping all the rest. Ignored once done, or for a row not listed.
 void press_in_recovery_list(RecoveryList &list, RecoveryListPress press, size_t row = 0);
 
-// Shows the list of `files` (two or more), kept in the folder `where`, and returns what
-// the user decided. A window of the toolkit's, modal over the editor's.
-RecoveryList ask_which_to_recover(const std::vector<RecoveryRow> &files, const std::string &where);
+// Shows the list of `files` (two or more, held), kept in the folder `where`, and returns
+// what the user decided. A window of the toolkit's, modal over the editor's, no wider
+// than the main window or the screen.
+RecoveryList ask_which_to_recover(const std::vector<HeldRecoveryFile> &files, const std::string &where);
 
 #endif

@@ -17,8 +17,9 @@
 #include "app/app.h"
 #include "app/recovery_list.h"
 
-const int LIST_WIDTH = 600;     // when the screen and the main window have room for it
 const int MOST_ROWS_SHOWN = 8;  // more scroll
+// The columns of a row, and what the browser keeps of each for its margins.
+const int LEVEL_COLUMN = 220, SIZE_COLUMN = 80, KEPT_COLUMN = 150, COLUMN_MARGINS = 6;
 
 // The window's widgets and the list they show, for the buttons' callbacks.
 struct ListWindow {
@@ -58,34 +59,49 @@ static void later_pressed(Fl_Widget *, void *shown) {
   press(static_cast<ListWindow *>(shown), RecoveryListPress::LATER);
 }
 
-RecoveryList ask_which_to_recover(const std::vector<RecoveryRow> &files, const std::string &where) {
+// A row's text in the browser's font: "@." before each column shows its text as it is,
+// even a folder's '@' at its start.
+static std::string row_line(const HeldRecoveryFile &file, int folderColumn) {
+  const TextWidth width = [](const std::string &text) {
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    return fl_width(text.c_str(), static_cast<int>(text.size()));
+  };
+  const RecoveryRow row = recovery_row(file.header, file.st.st_mtime, working_folder(),
+                                       LEVEL_COLUMN - COLUMN_MARGINS, folderColumn - COLUMN_MARGINS,
+                                       width);
+  return "@." + row.level + "\t@." + row.size + "\t@." + row.kept + "\t@." + row.folder;
+}
+
+RecoveryList ask_which_to_recover(const std::vector<HeldRecoveryFile> &files, const std::string &where) {
   ListWindow shown = {nullptr, nullptr, start_recovery_list(files.size())};
-  // No wider than the main window or the screen, so that every button is on it; a text
-  // too long for it is cut at its edge.
-  const int width = std::min({LIST_WIDTH, mainWindow->w(), Fl::w()});
+  // As wide as the main window, or the screen where that is narrower: every button is on
+  // it, and the text has the room that dialog_text_room gives a path.
+  const int width = std::min(mainWindow->w(), Fl::w());
   const int rowHeight = fl_height(FL_HELVETICA, FL_NORMAL_SIZE) + 2;
   const int rowsHeight = rowHeight * std::min(static_cast<int>(files.size()), MOST_ROWS_SHOWN) + 6;
-  const int textHeight = 3 * fl_height(FL_HELVETICA, FL_NORMAL_SIZE) + 6;
+  const int textHeight = 4 * fl_height(FL_HELVETICA, FL_NORMAL_SIZE) + 6;
   std::unique_ptr<Fl_Double_Window> window(
       new Fl_Double_Window(width, 10 + textHeight + 5 + rowsHeight + 10 + 25 + 10,
                            RECOVERY_LIST_TITLE));
   shown.window = window.get();
   const std::string text =
-      "Editors that ended left unsaved work here: " + std::to_string(files.size()) +
-      " levels, kept in '" + where + "'.\nRecover one of them? Later keeps the rest for the "
-      "next start;\nDiscard takes the selected one away.";
+      path_lines("Editors that ended left unsaved work here: " + std::to_string(files.size()) +
+                     " levels, kept in ",
+                 where.c_str(), ".") +
+      "\nRecover one of them? Later keeps the rest for the next start;\n"
+      "Discard takes the selected one away.";
   Fl_Box *box = new Fl_Box(10, 10, width - 20, textHeight);
   box->copy_label(as_label(text).c_str());
   box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_CLIP);
 
   shown.rows = new Fl_Hold_Browser(10, 10 + textHeight + 5, width - 20, rowsHeight);
-  // Columns for the level's name, its size and when it was kept; its folder takes the rest.
-  static const int columns[] = {200, 80, 150, 0};
+  // The level's name, its size, when it was kept; its folder takes the rest, less the
+  // room of a scrollbar.
+  static const int columns[] = {LEVEL_COLUMN, SIZE_COLUMN, KEPT_COLUMN, 0};
   shown.rows->column_widths(columns);
-  // "@." before each column: its text is shown as it is, even a folder's '@' at its start.
-  for (const RecoveryRow &row : files)
-    shown.rows->add(("@." + row.level + "\t@." + row.size + "\t@." + row.kept + "\t@." + row.folder)
-                        .c_str());
+  const int folderColumn = shown.rows->w() - LEVEL_COLUMN - SIZE_COLUMN - KEPT_COLUMN -
+                           Fl::scrollbar_size() - 4;
+  for (const HeldRecoveryFile &file : files) shown.rows->add(row_line(file, folderColumn).c_str());
   shown.rows->select(1);
 
   const int buttonsY = shown.rows->y() + rowsHeight + 10;

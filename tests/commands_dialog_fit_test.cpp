@@ -6,12 +6,14 @@
 // is a row like the others.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "tests/commands_flow.h"
+#include "tests/commands_recovery.h"
 
 namespace {
 
@@ -78,6 +80,26 @@ bool keep_mine(FitEditor &e) {
   return question != 0 && press_keys(question, "Return") && wait_for_window_gone(question);
 }
 
+// Two editors that ended with unsaved work in the folder: level.txt and other.txt,
+// saved there and painted again, then killed; the next start lists both.
+bool plant_two_recovery_files(FitEditor &e) {
+  EditorRun runs[2];
+  const char *names[] = {"level.txt", "other.txt"};
+  for (int i = 0; i < 2; i++) {
+    if (!start_flow_editor(runs[i], e.folder) || !new_map(runs[i], "30", "17", false) ||
+        !paint_cell(runs[i], 1, 1, 2, "Setting tile 1,1 '#'\n") ||
+        !press_keys(runs[i].window, "ctrl+a") ||
+        !answer_chooser(runs[i], "Save As Level", names[i]) ||
+        !wait_for_file(e.path(names[i]), GROUND) ||
+        !paint_cell(runs[i], 2, 1, 2, "Setting tile 2,1 '#'\n"))
+      return false;
+  }
+  if (!wait_until([&] { return recovery_files(e.folder).size() == 2; })) return false;
+  for (EditorRun &run : runs)
+    if (kill(run.pid, SIGKILL) != 0 || wait_for_exit(run) != 128 + SIGKILL) return false;
+  return true;
+}
+
 const FitCase fitCases[] = {
     {"ReplaceQuestion", false, nullptr,
      [](FitEditor &e) {
@@ -133,6 +155,11 @@ const FitCase fitCases[] = {
               mkdir(e.path("level.txt").c_str(), 0755) == 0;
      },
      press_save, nullptr, "Close", nullptr, {{"Close", Effect::CLOSES}}, "", ""},
+    // Several recovery files at a start: one list. Discard leaves the other file listed
+    // (the window stays), and stands where the toolkit's third answer does.
+    {"RecoveryList", false, plant_two_recovery_files, nullptr, [](FitEditor &) { return true; },
+     "Later", "Recover", "Discard", {{"Later", Effect::CLOSES}, {"Recover", Effect::CLOSES}}, "",
+     ""},
     // Another user's link in a shared folder, which the save does not follow.
     {"LinkNotFollowed", true, nullptr,
      [](FitEditor &e) {

@@ -6,30 +6,38 @@
 
 #include "app/recovery_list.h"
 
-// A row: the level's file name in quotes and its folder, or "new level"; its size; when
-// its file was kept, in local time.
+// A row: the level's file name in quotes and its folder (a relative path's from the
+// working folder), or "new level"; its size; when its file was kept, in local time. A
+// name or folder too long for its column is shortened in the middle (here a character
+// measures 1).
 TEST(CommandsRecoveryList, ARowSaysWhichLevelItsSizeAndWhenItWasKept) {
   static const struct {
     const char *path;
     int width, height;
+    double nameRoom, folderRoom;
     RecoveryRow row;
   } cases[] = {
-      {"", 30, 17, {"new level", "30 x 17", "2027-01-01 00:00", ""}},
-      {"/home/ann/levels/cave.txt", 200, 40,
+      {"", 30, 17, 40, 40, {"new level", "30 x 17", "2027-01-01 00:00", ""}},
+      {"/home/ann/levels/cave.txt", 200, 40, 40, 40,
        {"'cave.txt'", "200 x 40", "2027-01-01 00:00", "/home/ann/levels"}},
-      {"/cave.txt", 1024, 16, {"'cave.txt'", "1024 x 16", "2027-01-01 00:00", "/"}},
-      // A path recorded relative to the working folder.
-      {"cave.txt", 30, 17, {"'cave.txt'", "30 x 17", "2027-01-01 00:00", ""}},
-      {"levels/@cave.txt", 30, 17, {"'@cave.txt'", "30 x 17", "2027-01-01 00:00", "levels"}},
+      {"/cave.txt", 1024, 16, 40, 40, {"'cave.txt'", "1024 x 16", "2027-01-01 00:00", "/"}},
+      {"cave.txt", 30, 17, 40, 40, {"'cave.txt'", "30 x 17", "2027-01-01 00:00", "/work/game"}},
+      {"levels/@cave.txt", 30, 17, 40, 40,
+       {"'@cave.txt'", "30 x 17", "2027-01-01 00:00", "/work/game/levels"}},
+      // The quotes count toward the name's room.
+      {"/home/ann/levels/underground-cave.txt", 30, 17, 12, 10,
+       {"'und....txt'", "30 x 17", "2027-01-01 00:00", "/ho...vels"}},
   };
   setenv("TZ", "UTC", 1);
   tzset();
+  const TextWidth characters = [](const std::string &text) { return text.size(); };
   for (const auto &c : cases) {
     RecoveryHeader header;
     header.texts.path = c.path;
     header.width = c.width;
     header.height = c.height;
-    const RecoveryRow row = recovery_row(header, 1798761600);
+    const RecoveryRow row =
+        recovery_row(header, 1798761600, "/work/game", c.nameRoom, c.folderRoom, characters);
     EXPECT_EQ(row.level, c.row.level) << c.path;
     EXPECT_EQ(row.size, c.row.size) << c.path;
     EXPECT_EQ(row.kept, c.row.kept) << c.path;
