@@ -142,11 +142,13 @@ static WriteOverAnswer ask_before_replacing(const char *path, const LevelFileFac
 static WriteOverAnswer ask_about_recovered_target(const char *path, const std::string &keptFor) {
   std::string target;
   if (!find_save_target(path, &target)) target = path;
-  const std::string kept = keptFor.empty() ? "a file it did not record" : "'" + keptFor + "'";
+  const char before[] = "The recovered level was kept for ";
+  const std::string kept = keptFor.empty() ? std::string(before) + "a file it did not record;"
+                                           : path_lines(before, keptFor.c_str(), ";");
   return static_cast<WriteOverAnswer>(
-      fl_choice("The recovered level was kept for %s;\na Save now writes '%s'.\n"
-                "Overwriting it may replace another file.",
-                "Cancel", "Save As...", "Overwrite", kept.c_str(), target.c_str()));
+      fl_choice("%s\n%s\nOverwriting it may replace another file.", "Cancel", "Save As...",
+                "Overwrite", kept.c_str(),
+                path_lines("a Save now writes ", target.c_str(), ".").c_str()));
 }
 
 // Asks before a save writes over `path`: a file that is the one last read or written

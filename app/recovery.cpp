@@ -111,13 +111,13 @@ void note_blank_map() { note_recovery_blank_map(store); }
 // The answers in the toolkit's order: Escape gives the first, Enter the second.
 enum RecoveryAnswer { LATER = 0, RECOVER = 1, DISCARD = 2 };
 
-// The file a Save of the level would write now, links resolved: a line of its own.
-static std::string save_target_line(const RecoveryTexts &texts) {
+// The file a Save of the level would write now, links resolved: lines of their own.
+static std::string save_target_lines(const RecoveryTexts &texts) {
   if (texts.path.empty()) return "";
   std::string target;
   if (!find_save_target(texts.path.c_str(), &target))
     return std::string("\nA Save cannot write it now: ") + save_error_text(errno) + ".";
-  return "\nA Save writes it to '" + target + "'.";
+  return "\n" + path_lines("A Save writes it to ", target.c_str(), "");
 }
 
 static RecoveryAnswer ask_about(const HeldRecoveryFile &held) {
@@ -131,16 +131,18 @@ static RecoveryAnswer ask_about(const HeldRecoveryFile &held) {
   if (recovery_catalogue_changed(header))
     notes += "\n\"Scenery.txt\" has changed since: its cells are read again from their "
              "characters.";
+  const char before[] = "An editor that ended left unsaved work here: ";
+  const std::string level = header.texts.path.empty()
+                                ? std::string(before) + "a level without a name,"
+                                : path_lines(before, header.texts.path.c_str(), ",");
+  const std::string kept =
+      path_lines("It is kept as ", (store.where + "/" + held.name).c_str(), ".");
   flush_console();
   return static_cast<RecoveryAnswer>(
-      fl_choice("An editor that ended left unsaved work here: %s, %d x %d cells, "
-                "last changed %s.%s\nIt is kept as '%s' in '%s'.%s\n"
+      fl_choice("%s\n%d x %d cells, last changed %s.%s\n%s%s\n"
                 "Recover it? Later keeps it for the next start.",
-                "Later", "Recover", "Discard",
-                header.texts.path.empty() ? "a level without a name"
-                                          : ("'" + header.texts.path + "'").c_str(),
-                header.width, header.height, when, save_target_line(header.texts).c_str(),
-                held.name.c_str(), store.where.c_str(), notes.c_str()));
+                "Later", "Recover", "Discard", level.c_str(), header.width, header.height, when,
+                save_target_lines(header.texts).c_str(), kept.c_str(), notes.c_str()));
 }
 
 // Whether the user still wants a level whose cells, read under this "Scenery.txt",
@@ -200,9 +202,9 @@ static std::vector<HeldRecoveryFile> hold_offered_files() {
     std::string aside;
     const bool setAside = set_aside_recovery_file(store, held, &aside);
     flush_console();
-    fl_alert("The recovery file '%s' could not be read: %s.\nIt lies in '%s'.\n%s%s%s",
-             name.c_str(), held.why.c_str(), store.where.c_str(),
-             setAside ? "It was set aside as '" : "",
+    fl_alert("%s\ncould not be read: %s.\n%s%s%s",
+             path_lines("The recovery file ", (store.where + "/" + name).c_str(), "").c_str(),
+             held.why.c_str(), setAside ? "It was set aside as '" : "",
              setAside ? aside.c_str() : "It was left where it is", setAside ? "'." : ".");
     release_recovery_file(&held);
   }

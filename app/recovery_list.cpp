@@ -1,8 +1,9 @@
 // The recovery list's rows and the decisions its presses make, without the toolkit.
 #include "app/recovery_list.h"
 
-RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept, const std::string &workingFolder,
-                         double nameRoom, double folderRoom, const TextWidth &width) {
+RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept,
+                         const std::string &workingFolder, double nameRoom, double folderRoom,
+                         const TextWidth &width) {
   RecoveryRow row;
   if (header.texts.path.empty()) {
     row.level = "new level";

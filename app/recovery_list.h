@@ -22,8 +22,9 @@ const char RECOVERY_LIST_TITLE[] = "Recover Unsaved Work";
 struct RecoveryRow {
   std::string level, size, kept, folder;
 };
-RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept, const std::string &workingFolder,
-                         double nameRoom, double folderRoom, const TextWidth &width);
+RecoveryRow recovery_row(const RecoveryHeader &header, time_t kept,
+                         const std::string &workingFolder, double nameRoom, double folderRoom,
+                         const TextWidth &width);
 
 // The user's presses in the list.
 enum class RecoveryListPress { SELECT, RECOVER, DISCARD, LATER };
@@ -48,6 +49,7 @@ void press_in_recovery_list(RecoveryList &list, RecoveryListPress press, size_t 
 // Shows the list of `files` (two or more, held), kept in the folder `where`, and returns
 // what the user decided. A window of the toolkit's, modal over the editor's, no wider
 // than the main window or the screen.
-RecoveryList ask_which_to_recover(const std::vector<HeldRecoveryFile> &files, const std::string &where);
+RecoveryList ask_which_to_recover(const std::vector<HeldRecoveryFile> &files,
+                                  const std::string &where);
 
 #endif

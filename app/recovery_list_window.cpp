@@ -72,7 +72,8 @@ static std::string row_line(const HeldRecoveryFile &file, int folderColumn) {
   return "@." + row.level + "\t@." + row.size + "\t@." + row.kept + "\t@." + row.folder;
 }
 
-RecoveryList ask_which_to_recover(const std::vector<HeldRecoveryFile> &files, const std::string &where) {
+RecoveryList ask_which_to_recover(const std::vector<HeldRecoveryFile> &files,
+                                  const std::string &where) {
   ListWindow shown = {nullptr, nullptr, start_recovery_list(files.size())};
   // As wide as the main window, or the screen where that is narrower: every button is on
   // it, and the text has the room that dialog_text_room gives a path.

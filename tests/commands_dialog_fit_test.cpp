@@ -80,12 +80,12 @@ bool keep_mine(FitEditor &e) {
   return question != 0 && press_keys(question, "Return") && wait_for_window_gone(question);
 }
 
-// Two editors that ended with unsaved work in the folder: level.txt and other.txt,
-// saved there and painted again, then killed; the next start lists both.
-bool plant_two_recovery_files(FitEditor &e) {
+// `count` editors (one or two) that ended with unsaved work in the folder: level.txt and
+// other.txt, saved there and painted again, then killed.
+bool plant_recovery_files(FitEditor &e, size_t count) {
   EditorRun runs[2];
   const char *names[] = {"level.txt", "other.txt"};
-  for (int i = 0; i < 2; i++) {
+  for (size_t i = 0; i < count; i++) {
     if (!start_flow_editor(runs[i], e.folder) || !new_map(runs[i], "30", "17", false) ||
         !paint_cell(runs[i], 1, 1, 2, "Setting tile 1,1 '#'\n") ||
         !press_keys(runs[i].window, "ctrl+a") ||
@@ -94,11 +94,12 @@ bool plant_two_recovery_files(FitEditor &e) {
         !paint_cell(runs[i], 2, 1, 2, "Setting tile 2,1 '#'\n"))
       return false;
   }
-  if (!wait_until([&] { return recovery_files(e.folder).size() == 2; })) return false;
-  for (EditorRun &run : runs)
-    if (kill(run.pid, SIGKILL) != 0 || wait_for_exit(run) != 128 + SIGKILL) return false;
+  if (!wait_until([&] { return recovery_files(e.folder).size() == count; })) return false;
+  for (size_t i = 0; i < count; i++)
+    if (kill(runs[i].pid, SIGKILL) != 0 || wait_for_exit(runs[i]) != 128 + SIGKILL) return false;
   return true;
 }
+bool asked_at_start(FitEditor &) { return true; }
 
 const FitCase fitCases[] = {
     {"ReplaceQuestion", false, nullptr,
@@ -157,9 +158,26 @@ const FitCase fitCases[] = {
      press_save, nullptr, "Close", nullptr, {{"Close", Effect::CLOSES}}, "", ""},
     // Several recovery files at a start: one list. Discard leaves the other file listed
     // (the window stays), and stands where the toolkit's third answer does.
-    {"RecoveryList", false, plant_two_recovery_files, nullptr, [](FitEditor &) { return true; },
-     "Later", "Recover", "Discard", {{"Later", Effect::CLOSES}, {"Recover", Effect::CLOSES}}, "",
-     ""},
+    {"RecoveryQuestion", false, [](FitEditor &e) { return plant_recovery_files(e, 1); }, nullptr,
+     asked_at_start, "Later", "Recover", "Discard",
+     {{"Later", Effect::CLOSES}, {"Recover", Effect::CLOSES}, {"Discard", Effect::CLOSES}}, "", ""},
+    // A recovered level whose path has become a link since: its first Save asks.
+    {"RecoveredTarget", false,
+     [](FitEditor &e) {
+       return plant_recovery_files(e, 1) && write_text_file(e.folder, "elsewhere.txt", BIG) &&
+              unlink(e.path("level.txt").c_str()) == 0 &&
+              symlink("elsewhere.txt", e.path("level.txt").c_str()) == 0;
+     },
+     [](FitEditor &e) {
+       const unsigned long question = next_dialog(e.run);
+       return question != 0 && press_keys(question, "Return") && wait_for_window_gone(question);
+     },
+     press_save, "Cancel", "Save As...", "Overwrite",
+     {{"Cancel", Effect::CLOSES}, {"Save As...", Effect::OPENS_CHOOSER}, {"Overwrite", Effect::WRITES}},
+     "elsewhere.txt", map_text(30, 17, {{1, 1, '#'}, {2, 1, '#'}})},
+    {"RecoveryList", false, [](FitEditor &e) { return plant_recovery_files(e, 2); }, nullptr,
+     asked_at_start, "Later", "Recover", "Discard",
+     {{"Later", Effect::CLOSES}, {"Recover", Effect::CLOSES}}, "", ""},
     // Another user's link in a shared folder, which the save does not follow.
     {"LinkNotFollowed", true, nullptr,
      [](FitEditor &e) {

@@ -32,21 +32,32 @@ inline std::vector<std::string> recovery_files(const std::string &folder,
   return names;
 }
 
+// A path as the editor's dialogs name one short enough to show whole: `before`, its file
+// name in quotes and `after`, then "in " and its folder on a line of its own.
+inline std::string path_shown(const std::string &before, const std::string &path,
+                              const std::string &after) {
+  const size_t slash = path.rfind('/');
+  return before + "'" + path.substr(slash + 1) + "'" + after + "\nin " + path.substr(0, slash);
+}
+
 // The question a start asks about the recovery file `name` kept for `folder`: the level
-// as `level` names it, `saveLine` the line that tells where a Save writes it ("" for a
-// level without a name).
+// at the path `level` ("" for a level without a name), which a Save writes to `target`.
 inline ShownDialog recovery_question(const std::string &folder, const std::string &name,
-                                     const std::string &level, const std::string &saveLine) {
+                                     const std::string &level, const std::string &target) {
   const std::string keptIn = store_folder(folder);
   struct stat st = {};
   stat((keptIn + "/" + name).c_str(), &st);
   char when[64];
   strftime(when, sizeof when, "%Y-%m-%d %H:%M", localtime(&st.st_mtime));
-  return question_showing("An editor that ended left unsaved work here: " + level +
-                              ", 30 x 17 cells, last changed " + when + "." + saveLine +
-                              "\nIt is kept as '" + name + "' in '" + keptIn +
-                              "'.\nRecover it? Later keeps it for the next start.",
-                          "Later", "Recover", "Discard");
+  const char before[] = "An editor that ended left unsaved work here: ";
+  return question_showing(
+      (level.empty() ? before + std::string("a level without a name,")
+                     : path_shown(before, level, ",")) +
+          "\n30 x 17 cells, last changed " + when + "." +
+          (target.empty() ? "" : "\n" + path_shown("A Save writes it to ", target, "")) + "\n" +
+          path_shown("It is kept as ", keptIn + "/" + name, ".") +
+          "\nRecover it? Later keeps it for the next start.",
+      "Later", "Recover", "Discard");
 }
 
 #endif

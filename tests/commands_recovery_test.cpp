@@ -264,7 +264,7 @@ TEST(CommandsRecovery, TwoEditorsInOneFolderKeepAFileEach) {
   // The kept file at the next start: the question names what it holds and where it
   // lies; Discard.
   const ShownDialog shown =
-      recovery_question(folder.path, kept, "a level without a name", "");
+      recovery_question(folder.path, kept, "", "");
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run, folder.path));
   unsigned long question = next_dialog(run);
@@ -343,7 +343,7 @@ TEST(CommandsRecovery, ThreeFilesAreListedOnceAndTheKeptOnesListedNextTime) {
     ASSERT_TRUE(close_window(run.window));
     EXPECT_EQ(wait_for_exit(run), 0);
   }
-  const ShownDialog shown = recovery_question(folder.path, kept[0], "a level without a name", "");
+  const ShownDialog shown = recovery_question(folder.path, kept[0], "", "");
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run, folder.path));
   const unsigned long question = next_dialog(run);
@@ -390,10 +390,10 @@ TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
     EXPECT_EQ(read_file(store + "/" + aside), c.bytes);
     // Moved in, a file takes a fresh name of the store's, which the alert names.
     if (!c.inWorkingFolder) {
-      EXPECT_TRUE(dialog_shows(alert, alert_showing("The recovery file '" + name +
-                                                    "' could not be read: " + c.why +
-                                                    ".\nIt lies in '" + store +
-                                                    "'.\nIt was set aside as '" + aside + "'.")));
+      EXPECT_TRUE(dialog_shows(
+          alert, alert_showing(path_shown("The recovery file ", store + "/" + name, "") +
+                               "\ncould not be read: " + c.why + ".\nIt was set aside as '" +
+                               aside + "'.")));
     }
     ASSERT_TRUE(press_keys(alert, "Return") && wait_for_window_gone(alert));
     ASSERT_TRUE(new_map(run, "30", "17", false));
@@ -523,12 +523,12 @@ TEST(CommandsRecovery, TheFirstSaveAsksWhereThePathNowLeadsElsewhere) {
   write_file(elsewhere, "other\n");
   ASSERT_EQ(unlink(level.c_str()), 0);
   ASSERT_EQ(symlink("elsewhere.txt", level.c_str()), 0);
-  const ShownDialog asked = recovery_question(folder.path, recovery_files(folder.path)[0],
-                                              "'" + level + "'",
-                                              "\nA Save writes it to '" + elsewhere + "'.");
+  const ShownDialog asked = recovery_question(folder.path, recovery_files(folder.path)[0], level,
+                                              elsewhere);
   const ShownDialog saving = question_showing(
-      "The recovered level was kept for '" + level + "';\na Save now writes '" + elsewhere +
-          "'.\nOverwriting it may replace another file.",
+      path_shown("The recovered level was kept for ", level, ";") + "\n" +
+          path_shown("a Save now writes ", elsewhere, ".") +
+          "\nOverwriting it may replace another file.",
       "Cancel", "Save As...", "Overwrite");
   EditorRun run;
   ASSERT_TRUE(start_flow_editor(run, folder.path));
