@@ -44,6 +44,8 @@ RecoveryList start_recovery_list(size_t files);
 // the selected file and ends; DISCARD takes it off the list and selects the row that
 // moves into its place (the one before it at the list's end), ending when none is left;
 // LATER ends, keeping all the rest. Ignored once done, or for a row not listed.
+// Escape is LATER for the files still listed, not for one discarded before it: a
+// Discard is an answer of its own, which the user saw take the row away.
 void press_in_recovery_list(RecoveryList &list, RecoveryListPress press, size_t row = 0);
 
 // Shows the list of `files` (two or more, held), kept in the folder `where`, and returns
