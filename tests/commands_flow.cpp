@@ -326,6 +326,12 @@ std::string naming(const std::string &before, const std::string &path, const std
   return before + "'" + path.substr(slash + 1) + "'" + after + "\nin " + path.substr(0, slash);
 }
 
+ShownDialog changed_on_disk_question(const std::string &path) {
+  return question_showing(naming("Another program changed ", path, "") +
+                              "\nsince it was opened or saved here; overwriting it loses that change.",
+                          "Cancel", "Save As...", "Overwrite");
+}
+
 ShownDialog replace_question(const std::string &path, const std::string &more) {
   return question_showing(naming("", path, " already exists. Replace it?") + more, nullptr,
                           "Cancel", "Replace");

@@ -111,6 +111,9 @@ bool close_alert_showing(EditorRun &run, const std::string &text);
 // How a dialog names the file at `path`, a path short enough to show whole: `before`, the
 // file name in quotes and `after`, then "in " and its folder on a line of its own.
 std::string naming(const std::string &before, const std::string &path, const std::string &after);
+// The question before Save writes over `path`, which another program changed since it was
+// opened or saved: "Cancel", "Save As...", "Overwrite".
+ShownDialog changed_on_disk_question(const std::string &path);
 // The question before a save replaces `path`, a file chosen in the chooser, with `more`
 // lines after the file's: "Replace", and "Cancel", which Enter presses.
 ShownDialog replace_question(const std::string &path, const std::string &more = "");

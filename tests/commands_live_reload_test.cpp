@@ -277,10 +277,7 @@ TEST(CommandsLiveReload, ALevelChangedOnDiskWithUnsavedChangesAsksFirst) {
     EXPECT_TRUE(new_asks_first(run)) << "the unsaved changes went";
   }
   ASSERT_TRUE(press_keys(run.window, "ctrl+s"));
-  const ShownDialog overwrite = question_showing(
-      naming("Another program changed ", path, "") +
-          "\nsince it was opened or saved here; overwriting it loses that change.",
-      "Cancel", "Save As...", "Overwrite");
+  const ShownDialog overwrite = changed_on_disk_question(path);
   unsigned long question = next_dialog(run);
   ASSERT_TRUE(question != 0 && dialog_shows(question, overwrite.pixels));
   ASSERT_TRUE(press_keys(question, "Escape") && wait_for_window_gone(question));

@@ -12,12 +12,6 @@ namespace {
 const char *const CHANGED_CANCEL = "Cancel", *const CHANGED_SAVE_AS = "Save As...",
                   *const CHANGED_OVERWRITE = "Overwrite";
 
-ShownDialog changed_question(const std::string &path) {
-  return question_showing(naming("Another program changed ", path, "") +
-                              "\nsince it was opened or saved here; overwriting it loses that change.",
-                          CHANGED_CANCEL, CHANGED_SAVE_AS, CHANGED_OVERWRITE);
-}
-
 // Paints ground at view cell (column, row) and presses Ctrl+S; the question that must
 // open then, checked against `shown`.
 unsigned long save_asks(EditorRun &run, int column, int row, const ShownDialog &shown) {
@@ -67,14 +61,14 @@ TEST(CommandsOutsideChange, ASaveOverAFileChangedOnDiskAsks) {
   ASSERT_TRUE(change_keeping_mine(run, level, outside));
 
   // Cancel: nothing written, the level still unsaved.
-  unsigned long question = save_asks(run, 1, 1, changed_question(level));
+  unsigned long question = save_asks(run, 1, 1, changed_on_disk_question(level));
   ASSERT_NE(question, 0ul);
   ASSERT_TRUE(press_keys(question, "Escape") && wait_for_window_gone(question));
   EXPECT_TRUE(new_asks_first(run));
   EXPECT_EQ(read_file(level), outside);
 
   // Save As..., which Enter chooses: the map goes to another file, the changed one stays.
-  question = save_asks(run, 2, 1, changed_question(level));
+  question = save_asks(run, 2, 1, changed_on_disk_question(level));
   ASSERT_NE(question, 0ul);
   ASSERT_TRUE(press_keys(question, "Return") && wait_for_window_gone(question));
   ASSERT_TRUE(answer_chooser(run, "Save As Level", "copy.txt", "level.txt"));
@@ -83,7 +77,7 @@ TEST(CommandsOutsideChange, ASaveOverAFileChangedOnDiskAsks) {
 
   // Overwrite: the outside change to the file now saved goes.
   ASSERT_TRUE(change_keeping_mine(run, copy, outside));
-  const ShownDialog shown = changed_question(copy);
+  const ShownDialog shown = changed_on_disk_question(copy);
   question = save_asks(run, 3, 1, shown);
   ASSERT_NE(question, 0ul);
   ASSERT_TRUE(click_answer(question, shown, CHANGED_OVERWRITE));
