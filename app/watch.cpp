@@ -75,7 +75,7 @@ static void changes_settled(void *) {
 }
 
 // What a change of `name` in folder `folder` is to the editor; 0 for a name it does not
-// read (a recovery file, another level).
+// read (another level, a text editor's swap file).
 static int change_of(int folder, const char *name) {
   if (folder == ANY_FOLDER) return EVERYTHING_CHANGED;
   int change = 0;

@@ -9,8 +9,8 @@
 int open_folder_watch() { return inotify_init1(IN_NONBLOCK | IN_CLOEXEC); }
 
 int watch_folder(int fd, const char *path) {
-  // No IN_MODIFY: every write of a file kept open (the recovery journal's, a paint each)
-  // would wake the editor; a file written in place is told when it is closed.
+  // No IN_MODIFY: a file written in several writes would wake the editor at each of
+  // them; a file written in place is told once, when it is closed.
   const uint32_t NAME_CHANGES =
       IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
   return inotify_add_watch(fd, path, NAME_CHANGES);
