@@ -332,6 +332,19 @@ ShownDialog changed_on_disk_question(const std::string &path) {
                           "Cancel", "Save As...", "Overwrite");
 }
 
+ShownDialog changed_by_another_program_question(const std::string &path) {
+  return question_showing(naming("", path, " was changed on disk by another program.") +
+                              "\nReloading it loses the changes not saved here.",
+                          nullptr, "Keep mine", "Reload");
+}
+
+bool keep_mine_when_asked(EditorRun &run, const std::string &path) {
+  unsigned long question = next_dialog(run);
+  return question != 0 &&
+         dialog_shows(question, changed_by_another_program_question(path).pixels) &&
+         press_keys(question, "Return") && wait_for_window_gone(question);
+}
+
 ShownDialog replace_question(const std::string &path, const std::string &more) {
   return question_showing(naming("", path, " already exists. Replace it?") + more, nullptr,
                           "Cancel", "Replace");

@@ -114,6 +114,12 @@ std::string naming(const std::string &before, const std::string &path, const std
 // The question before Save writes over `path`, which another program changed since it was
 // opened or saved: "Cancel", "Save As...", "Overwrite".
 ShownDialog changed_on_disk_question(const std::string &path);
+// The question when the watch sees that another program changed `path`, the open level,
+// while it has unsaved changes: "Keep mine", which Enter presses, and "Reload".
+ShownDialog changed_by_another_program_question(const std::string &path);
+// That question must open now; Enter keeps the changes made here, so that the next Save
+// asks about the change.
+bool keep_mine_when_asked(EditorRun &run, const std::string &path);
 // The question before a save replaces `path`, a file chosen in the chooser, with `more`
 // lines after the file's: "Replace", and "Cancel", which Enter presses.
 ShownDialog replace_question(const std::string &path, const std::string &more = "");

@@ -197,13 +197,6 @@ TEST(CommandsLiveReload, AWholeNewSheetReplacesTheOneShown) {
 
 namespace {
 
-ShownDialog changed_level_question(const EditorRun &run) {
-  return question_showing(naming("", run.folder + "/level.txt",
-                                 " was changed on disk by another program.") +
-                              "\nReloading it loses the changes not saved here.",
-                          nullptr, "Keep mine", "Reload");
-}
-
 // Another program writes `text` over level.txt in the editor's folder, as a script does:
 // a new file renamed over it.
 void rewrite_level(EditorRun &run, const std::string &text) {
@@ -215,7 +208,8 @@ void rewrite_level(EditorRun &run, const std::string &text) {
 // The question about the level changed on disk must open now.
 unsigned long changed_question_opens(EditorRun &run) {
   unsigned long question = next_dialog(run);
-  if (question == 0 || !dialog_shows(question, changed_level_question(run).pixels)) {
+  const ShownDialog shown = changed_by_another_program_question(run.folder + "/level.txt");
+  if (question == 0 || !dialog_shows(question, shown.pixels)) {
     fprintf(stderr, "live reload test: not the question about the changed level\n");
     return 0;
   }
@@ -287,7 +281,8 @@ TEST(CommandsLiveReload, ALevelChangedOnDiskWithUnsavedChangesAsksFirst) {
   question = changed_question_opens(run);
   ASSERT_NE(question, 0ul);
   size_t from = run.output.size();
-  ASSERT_TRUE(click_answer(question, changed_level_question(run), "Reload"));
+  ASSERT_TRUE(click_answer(
+      question, changed_by_another_program_question(run.folder + "/level.txt"), "Reload"));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
   EXPECT_EQ(run.output.substr(from), flow_open_console("level.txt", coin));
   EXPECT_FALSE(new_asks_first(run)) << "the level read again counts as changed";

@@ -30,13 +30,7 @@ unsigned long save_asks(EditorRun &run, int column, int row, const ShownDialog &
 // question about it opens at once, and Enter keeps the changes made here.
 bool change_keeping_mine(EditorRun &run, const std::string &path, const std::string &text) {
   write_file(path, text);
-  const ShownDialog shown = question_showing(
-      naming("", path, " was changed on disk by another program.") +
-          "\nReloading it loses the changes not saved here.",
-      nullptr, "Keep mine", "Reload");
-  unsigned long question = next_dialog(run);
-  return question != 0 && dialog_shows(question, shown.pixels) && press_keys(question, "Return") &&
-         wait_for_window_gone(question);
+  return keep_mine_when_asked(run, path);
 }
 
 // The whole console of an Open of a file whose top-left 30 x 17 cells are sky.
@@ -212,9 +206,10 @@ TEST_F(CommandsOutsideChangeAsNobody, AnOpenOfAnUnreadableFileKeepsThePath) {
   EXPECT_EQ(wait_for_exit(run), 0);
 }
 
-// A level whose path another program made a link since Open: the question names the file
-// the link leads to, which Overwrite then writes, and the link stays a link. The link is
-// relative, to a folder beside the level, or absolute, to a folder elsewhere.
+// A level whose path another program made a link while it had unsaved changes: once
+// the changes are kept, Save's question names the file the link leads to, which
+// Overwrite then writes, and the link stays a link. The link is relative, to a folder
+// beside the level, or absolute, to a folder elsewhere.
 TEST(CommandsOutsideChange, AQuestionAboutAPathNowALinkNamesTheFileWritten) {
   TestFolder elsewhere;
   const struct {
@@ -232,9 +227,11 @@ TEST(CommandsOutsideChange, AQuestionAboutAPathNowALinkNamesTheFileWritten) {
     }
     ASSERT_TRUE(write_text_file(run.folder, "level.txt", map_text(30, 17, {})));
     ASSERT_TRUE(open_level(run, "level.txt") && rest_pointer(run));
+    ASSERT_TRUE(paint_cell(run, 0, 1, 2, "Setting tile 0,1 '#'\n"));
     write_file(target, map_text(30, 17, {{9, 9, 'o'}}));
     ASSERT_EQ(unlink(level.c_str()), 0);
     ASSERT_EQ(symlink(l.absolute ? target.c_str() : "other/far.txt", level.c_str()), 0);
+    ASSERT_TRUE(keep_mine_when_asked(run, level));
 
     const ShownDialog shown = question_showing(
         naming("'level.txt' is now a link to ", target, "") +
@@ -243,7 +240,7 @@ TEST(CommandsOutsideChange, AQuestionAboutAPathNowALinkNamesTheFileWritten) {
     unsigned long question = save_asks(run, 1, 1, shown);
     ASSERT_NE(question, 0ul);
     ASSERT_TRUE(click_answer(question, shown, CHANGED_OVERWRITE));
-    EXPECT_TRUE(wait_for_file(target, map_text(30, 17, {{1, 1, '#'}})));
+    EXPECT_TRUE(wait_for_file(target, map_text(30, 17, {{0, 1, '#'}, {1, 1, '#'}})));
     struct stat st;
     EXPECT_TRUE(lstat(level.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
     ASSERT_TRUE(close_window(run.window));

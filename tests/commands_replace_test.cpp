@@ -82,7 +82,12 @@ bool save_through_chooser(EditorRun &run, const ReplaceCase &c) {
   }
   if (!select_entry(run, COIN_ENTRY) || !paint_cell(run, 1, 1, 1, "Setting tile 1,1 'o'\n"))
     return false;
-  if (c.changed) write_file(run.folder + "/level.txt", OUTSIDE);
+  if (c.changed) {
+    write_file(run.folder + "/level.txt", OUTSIDE);
+    // The open level changed under its unsaved coin: the watch asks first.
+    if (c.start == Start::OPENED && !keep_mine_when_asked(run, run.folder + "/level.txt"))
+      return false;
+  }
   const std::string lastName = c.start == Start::OPENED ? "level.txt" : "";
   if (!press_keys(run.window, c.start == Start::OPENED ? "ctrl+a" : "ctrl+s")) return false;
   if (c.answer != Answer::FOLDER) return answer_chooser(run, "Save As Level", c.target, lastName);
