@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +22,17 @@ inline std::string store_folder(const std::string &folder,
   char real[PATH_MAX];
   if (!realpath(folder.c_str(), real)) return "";
   return state + "/tarnby-ed/recovery/" + recovery_folder_name(real);
+}
+
+// The store's folder for `folder`, made as the editor makes it, each step its user's
+// alone (a step that others may read is no place the editor keeps a level): a test
+// that plants a file there may be the first to make the state folder. "" on failure.
+inline std::string make_store_folder(const std::string &folder) {
+  const std::string state = recovery_state_folder(), store = store_folder(folder);
+  if (store.empty()) return "";
+  for (const std::string &step : {state, state + "/tarnby-ed", state + "/tarnby-ed/recovery", store})
+    if (mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  return store;
 }
 
 // The names of the recovery files kept for `folder`, in name order.

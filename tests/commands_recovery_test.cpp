@@ -152,15 +152,8 @@ void plant_large_recovery_file(const std::string &folder, std::string *map) {
     for (int x = 0; x < size; x++) map->push_back(level_character(levelMap.entryGrid[y * size + x]));
     map->push_back('\n');
   }
-  char real[PATH_MAX];
-  ASSERT_NE(realpath(folder.c_str(), real), nullptr);
-  std::string store = recovery_state_folder();
-  mkdir(store.c_str(), 0700);
-  for (const std::string &level : {std::string("tarnby-ed"), std::string("recovery"),
-                                   recovery_folder_name(real)}) {
-    store += "/" + level;
-    mkdir(store.c_str(), 0700);
-  }
+  const std::string store = make_store_folder(folder);
+  ASSERT_FALSE(store.empty());
   const std::string path = store + "/" + RECOVERY_FILE_PREFIX + "planted";
   write_file(path, bytes);
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
@@ -373,8 +366,8 @@ TEST(CommandsRecovery, ARefusedFileIsSetAsideAndTheStartGoesOn) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     TestFolder folder;
-    const std::string store = store_folder(folder.path);
-    ASSERT_EQ(system(("mkdir -p -m 0700 '" + store + "'").c_str()), 0);
+    const std::string store = make_store_folder(folder.path);
+    ASSERT_FALSE(store.empty());
     const std::string name = std::string(RECOVERY_FILE_PREFIX) + "damaged";
     const std::string planted = (c.inWorkingFolder ? folder.path : store) + "/" + name;
     write_file(planted, c.bytes);
