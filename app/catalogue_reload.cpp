@@ -28,15 +28,15 @@ static std::string character_text(char c) {
 enum LostCellsAnswer { KEEP_OLD_BY_ESCAPE = 0, KEEP_OLD_TILES = 1, RELOAD_TILES = 2 };
 
 // Whether the user lets the cells of `lost` go empty under the new catalogue.
-static bool cells_may_lose_characters(const RemappedLevel &remapped) {
-  const UnclaimedCharacters &lost = remapped.lost;
+static bool cells_may_lose_characters(const LostCells &lostCells) {
+  const UnclaimedCharacters &lost = lostCells.cells;
   flush_console();
   return fl_choice("Scenery.txt changed: no tile has %s any more.\n"
                    "%zu cell%s of the level (the first at column %d, row %d) would be read "
                    "as empty.\n"
                    "Keeping the old tiles goes on with them until Scenery.txt changes again.",
                    nullptr, "Keep the old tiles", "Reload",
-                   character_text(remapped.firstLost).c_str(), lost.count,
+                   character_text(lostCells.firstCharacter).c_str(), lost.count,
                    lost.count == 1 ? "" : "s", lost.firstColumn, lost.firstRow) == RELOAD_TILES;
 }
 
@@ -46,25 +46,24 @@ void reload_catalogue() {
   // Its console lines as at start-up, so that a designer sees the new file's messages.
   load_scenery();
   if (same_catalogue(before, tileCatalogue)) return;
-  RemappedLevel remapped = {};
+  bool changed = false;
   if (levelMap.entryGrid) {
-    if (!remap_level(before, &remapped)) {
+    const LostCells lost = count_lost_cells(before);
+    if (lost.cells.count > 0 && !cells_may_lose_characters(lost)) {
+      tileCatalogue = before;
+      return;
+    }
+    if (!remap_level(before, &changed)) {
       tileCatalogue = before;
       flush_console();
       fl_alert("Scenery.txt changed, but the level cannot be read again with it: there is "
-               "no memory for a second copy of the map.\nThe old tiles are kept.");
+               "no memory to spare.\nThe old tiles are kept.");
       return;
     }
-    if (remapped.lost.count > 0 && !cells_may_lose_characters(remapped)) {
-      discard_remapped_level(remapped);
-      tileCatalogue = before;
-      return;
-    }
-    adopt_remapped_level(remapped);
   }
   rebuild_palette(before);
   // The history's records hold entry numbers of the old catalogue.
-  const bool unsaved = changeCount != 0 || remapped.changed;
+  const bool unsaved = changeCount != 0 || changed;
   if (!undoStack.empty() || !redoStack.empty())
     printf("Scenery.txt changed: the undo history was cleared\n");
   clear_history();

@@ -140,19 +140,27 @@ static void load_map(benchmark::State &state) {
   }
 }
 
-// A catalogue change on a large map: every cell read again from its character, into
-// grids of its own (what the editor does before it may ask), against a Save of the
-// same map. The catalogue is the same on both sides of the change: the work is the same
-// for any catalogue, and the painted map stays the bench's.
+// A catalogue change on a large map: the lost cells counted, then every cell read again
+// from its character in place and compared (what the editor does), against a Save of
+// the same map. The catalogue is the same on both sides of the change, as when a section
+// is added at the end of Scenery.txt: no cell changes its meaning, and the remap must
+// still read and compare every one. The painted map is read once first, so that every
+// turn starts from the same cells (the reader's, which the benchmarks that paint or draw
+// this map then see too: their work does not depend on which graphics the cells show).
 static const int REMAP_SIZE = 4096;
 
 static void remap_map() {
-  RemappedLevel remapped;
-  if (!remap_level(tileCatalogue, &remapped)) fail_bench("remap_level had no memory");
-  discard_remapped_level(remapped);
+  benchmark::DoNotOptimize(count_lost_cells(tileCatalogue));
+  bool changed;
+  if (!remap_level(tileCatalogue, &changed)) fail_bench("remap_level had no memory");
 }
 
-const Work remapLevel = {"remap_level/4096x4096", use_map<REMAP_SIZE, REMAP_SIZE>, remap_map};
+static void use_read_map() {
+  use_map<REMAP_SIZE, REMAP_SIZE>();
+  remap_map();
+}
+
+const Work remapLevel = {"remap_level/4096x4096", use_read_map, remap_map};
 const Work saveLevel4096 = {"save_level/4096x4096", use_map<REMAP_SIZE, REMAP_SIZE>, save_map};
 
 void register_level_benchmarks() {

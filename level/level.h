@@ -63,8 +63,12 @@ void take_level_map(LevelMap &map);
 
 // The graphic index of sheet column `column`, row `row` (row x SHEET_COLUMNS + column),
 // wrapped to 32 bits as the game's int arithmetic gives it: "Scenery.txt" may place a
-// tile anywhere in an int, and no position may make the sum overflow.
-int graphic_index(long long column, long long row);
+// tile anywhere in an int, and no position may make the sum overflow. Inline: the
+// reader asks it of every cell of a continued tile.
+inline int graphic_index(long long column, long long row) {
+  return static_cast<int>(
+      static_cast<uint32_t>(static_cast<uint64_t>(row * SHEET_COLUMNS + column)));
+}
 
 // Writes `entry` (a catalogue index or SKY_ENTRY) and its graphics into every map cell
 // the tile covers with its top-left at (x, y); cells outside the map are skipped.
@@ -125,27 +129,61 @@ UnclaimedCharacters find_unclaimed_characters(const LevelMap &map);
 // tile wider or taller than a cell continued from the cell to the left and the one
 // above. Prints nothing. Allocates nothing, so it cannot fail.
 void read_level_characters(LevelMap &map);
+// The same, a row at a time, for a caller that works on each row as it is read. What
+// the reader makes of a cell, by the value its entry grid holds: a character 0 .. 255,
+// or, for a caller that looks up other values (a remap looks up old entries), any
+// negative one, which takes of[ANY_NEGATIVE]; a value past 255 takes the slot of its low
+// byte. Worked out once a catalogue, not once a cell: a large map holds millions.
+// A tile's block of graphics on the sheet.
+struct SheetBlock {
+  int over, down, width, height;
+};
+struct CellReadings {
+  static const int ANY_NEGATIVE = 256;
+  // What a cell's reading asks of the reader beyond its entry and graphic: a cell of a
+  // tile wider or taller than a cell is continued from its neighbours; a held one is
+  // read as it stands, then listed for the caller to settle.
+  enum Kind : unsigned char { ALONE = 0, CONTINUED = 1, HELD = 2 };
+  struct Reading {
+    int entry, graphic;         // graphic: of the tile's top-left cell
+  } of[257];
+  unsigned char kind[257];      // Kind bits
+  SheetBlock block[257];        // the tile's, for a continued cell
+};
+inline int reading_slot(int value) { return value < 0 ? CellReadings::ANY_NEGATIVE : value & 255; }
+// What each character reads as under tileCatalogue, none held; of[ANY_NEGATIVE] as
+// character 0.
+void weigh_level_characters(CellReadings *readings);
+// The cells of a row whose reading is held: their columns and what the grids held there
+// before. The caller gives room for a whole row.
+struct HeldCells {
+  int count;
+  int *columns, *entries, *graphics;
+};
+// Reads row `r` of `map` in place as read_level_characters does, the rows above it read
+// already, and lists the held cells in `held` (which may be null when no reading is
+// held). Sets `*changed` (when not null) when some cell that is not held no longer holds
+// what it held before.
+void read_level_row(LevelMap &map, int r, const CellReadings &readings, HeldCells *held,
+                    bool *changed);
 
 // ---- A catalogue that changed while the level is edited ----
 
-// levelMap's cells read again from their characters under the catalogue in force.
-struct RemappedLevel {
-  LevelMap map;                 // levelMap's size and view origin, grids of its own
-  UnclaimedCharacters lost;     // cells whose character no section claims now
-  char firstLost;               // the character of the first of them
-  bool changed;                 // some cell's entry or graphic differs from levelMap's
+// The cells of levelMap, painted under an earlier catalogue, whose character no section
+// of the catalogue in force claims: each would read as the empty tile.
+struct LostCells {
+  UnclaimedCharacters cells;
+  char firstCharacter;          // the character of the first of them
 };
-
+// Counts them; levelMap is left as it is.
+LostCells count_lost_cells(const TileCatalogue &before);
 // Reads every cell of levelMap, painted under `before`, again from its character under
-// tileCatalogue (read_level_characters), into `remapped`'s own grids; levelMap is left
-// as it is. A cell painted with the tile of a character the reader reads as an empty
-// place (the start point) keeps the tile that claims it now; sky stays sky. False,
-// nothing allocated, when the grids cannot be had.
-bool remap_level(const TileCatalogue &before, RemappedLevel *remapped);
-// Makes the remapped grids levelMap's, freeing the old ones; `remapped` owns none after.
-void adopt_remapped_level(RemappedLevel &remapped);
-// Frees the remapped grids, leaving levelMap as it is.
-void discard_remapped_level(RemappedLevel &remapped);
+// tileCatalogue (read_level_characters), in place. A cell painted with the tile of a
+// character the reader reads as an empty place (the start point) keeps the tile that
+// claims it now; sky stays sky. `changed`: some cell's entry or graphic differs from
+// what it was. False, levelMap as it was, when there is no room for two rows of start
+// points.
+bool remap_level(const TileCatalogue &before, bool *changed);
 
 // What was last read or written of a level file: which file it was and how it stood
 // then, so that a later change by another program shows, and how much it held.

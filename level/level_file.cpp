@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -67,16 +69,35 @@ int graphic_for_char(char c) {
   return quiet_graphic_for_char(c);
 }
 
-// Whether `graphic` lies inside the tile's block of sheet graphics; if so, its
-// column and row offsets inside that block.
-static bool inside_tile(int graphic, const TileDef &tile, int *dc, int *dr) {
+// Whether `graphic` lies inside `block`; if so, its column and row offsets inside it.
+static bool inside_block(int graphic, const SheetBlock &block, int *dc, int *dr) {
   int row = graphic / SHEET_COLUMNS;
   int column = graphic - SHEET_COLUMNS * row;
-  if (column < tile.over || column >= static_cast<long long>(tile.over) + tile.width) return false;
-  if (row < tile.down || row >= static_cast<long long>(tile.down) + tile.height) return false;
-  *dc = column - tile.over;
-  *dr = row - tile.down;
+  if (column < block.over || column >= static_cast<long long>(block.over) + block.width)
+    return false;
+  if (row < block.down || row >= static_cast<long long>(block.down) + block.height) return false;
+  *dc = column - block.over;
+  *dr = row - block.down;
   return true;
+}
+
+// The graphic of a cell of a tile wider or taller than a cell, whose block is `block`,
+// continued from the graphic of the cell to its left (`left`, when `hasLeft`) and of the
+// one above (`above`, when not null), both read already; `first_graphic` gives the
+// graphic of the tile's top-left cell each time the reading needs it.
+template <class FirstGraphic>
+static int continued_graphic(const SheetBlock &block, bool hasLeft, int left, const int *above,
+                             int graphic, FirstGraphic first_graphic) {
+  int dc, dr;
+  if (hasLeft && inside_block(left, block, &dc, &dr)) {
+    if (++dc == block.width) dc = 0;
+    graphic = graphic_index(static_cast<long long>(first_graphic()) + dc, dr);
+  }
+  if (above && inside_block(*above, block, &dc, &dr)) {
+    if (++dr == block.height) dr = 0;
+    graphic = graphic_index(static_cast<long long>(first_graphic()) + dc, dr);
+  }
+  return graphic;
 }
 
 // Reads character c into cell (p, r) of `map`, each graphic through `graphic_of`; the
@@ -91,17 +112,11 @@ static void read_cell(LevelMap &map, int p, int r, char c, int (*graphic_of)(cha
   int entry = tileCatalogue.entryByChar[static_cast<unsigned char>(c)];
   map.entryGrid[cell] = entry;
   const TileDef &tile = tileCatalogue.entries[entry];
-  int dc, dr;
-  if (tile.width > 1 || tile.height > 1) {
-    if (p > 0 && inside_tile(map.graphicGrid[cell - 1], tile, &dc, &dr)) {
-      if (++dc == tile.width) dc = 0;
-      graphic = graphic_index(static_cast<long long>(graphic_of(c)) + dc, dr);
-    }
-    if (r > 0 && inside_tile(map.graphicGrid[cell - map.width], tile, &dc, &dr)) {
-      if (++dr == tile.height) dr = 0;
-      graphic = graphic_index(static_cast<long long>(graphic_of(c)) + dc, dr);
-    }
-  }
+  if (tile.width > 1 || tile.height > 1)
+    graphic = continued_graphic({tile.over, tile.down, tile.width, tile.height}, p > 0,
+                                p > 0 ? map.graphicGrid[cell - 1] : 0,
+                                r > 0 ? &map.graphicGrid[cell - map.width] : nullptr, graphic,
+                                [&] { return graphic_of(c); });
   map.graphicGrid[cell] = graphic;
 }
 
@@ -124,39 +139,139 @@ UnclaimedCharacters find_unclaimed_characters(const LevelMap &map) {
   return found;
 }
 
-void read_level_characters(LevelMap &map) {
-  // What a cell of each character becomes when no neighbour can change it (its tile
-  // covers one cell, or it is read as an empty place): worked out once a character, not
-  // once a cell, since a large map holds millions of cells and a catalogue 256 characters.
-  struct Reading {
-    bool alone;
-    int entry, graphic;
-  };
-  Reading readings[256];
+void weigh_level_characters(CellReadings *readings) {
   for (int c = 0; c < 256; c++) {
     const char character = static_cast<char>(c);
     const FixedLevelChar *fixed = fixed_level_char(character);
     const int entry = tileCatalogue.entryByChar[c];
     const TileDef &tile = tileCatalogue.entries[entry];
-    readings[c] = fixed && fixed->readAsEmpty
-                      ? Reading{true, 0, EMPTY_GRAPHIC}
-                      : Reading{tile.width <= 1 && tile.height <= 1, entry,
-                                quiet_graphic_for_char(character)};
-  }
-  for (int r = 0; r < map.height; r++) {
-    const size_t row = static_cast<size_t>(r) * map.width;
-    // Each cell's character is taken before its cell is written; the reader looks
-    // only left and up, at cells already read.
-    for (int p = 0; p < map.width; p++) {
-      const Reading &reading = readings[static_cast<unsigned char>(map.entryGrid[row + p])];
-      if (reading.alone) {
-        map.entryGrid[row + p] = reading.entry;
-        map.graphicGrid[row + p] = reading.graphic;
-      } else {
-        read_cell(map, p, r, static_cast<char>(map.entryGrid[row + p]), quiet_graphic_for_char);
-      }
+    if (fixed && fixed->readAsEmpty) {
+      readings->of[c] = {0, EMPTY_GRAPHIC};
+      readings->kind[c] = CellReadings::ALONE;
+      readings->block[c] = {0, 0, 1, 1};
+    } else {
+      readings->of[c] = {entry, quiet_graphic_for_char(character)};
+      readings->kind[c] = tile.width <= 1 && tile.height <= 1 ? CellReadings::ALONE
+                                                              : CellReadings::CONTINUED;
+      readings->block[c] = {tile.over, tile.down, tile.width, tile.height};
     }
   }
+  readings->of[CellReadings::ANY_NEGATIVE] = readings->of[0];
+  readings->kind[CellReadings::ANY_NEGATIVE] = readings->kind[0];
+  readings->block[CellReadings::ANY_NEGATIVE] = readings->block[0];
+}
+
+// A row is read a stretch of STRETCH cells at a time: what the stretch held is copied
+// aside, every cell read as if no neighbour could change it (a look-up a cell, with no
+// branch that depends on the cell: in a level of mixed tiles none could be foreseen),
+// and only then the cells of tiles wider or taller than a cell continued in order from
+// their neighbours.
+static const int STRETCH = 64;
+
+// The cells of a stretch whose kind has `bit`, as bits of a word (bit i: cell i).
+static uint64_t cells_of_kind(const unsigned char *kinds, int count, unsigned bit) {
+  uint64_t cells = 0;
+  int i = 0;
+#ifdef __SSE2__
+  // The bit moved to each byte's top, where one instruction gathers sixteen of them.
+  const int shift = 7 - __builtin_ctz(bit);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kinds + i));
+    const unsigned tops = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_sll_epi16(sixteen, _mm_cvtsi32_si128(shift))));
+    cells |= static_cast<uint64_t>(tops) << i;
+  }
+#endif
+  for (; i < count; i++) cells |= static_cast<uint64_t>((kinds[i] & bit) != 0) << i;
+  return cells;
+}
+
+// Whether the stretch's `count` cells hold other than `oldEntries` and `oldGraphics`,
+// the cells of `held` not counted: they are given their old values for the comparison,
+// then what the reader made of them again.
+static bool stretch_differs(int *entries, int *graphics, const int *oldEntries,
+                            const int *oldGraphics, int count, uint64_t held) {
+  int readEntries[STRETCH], readGraphics[STRETCH];
+  for (uint64_t rest = held; rest != 0; rest &= rest - 1) {
+    const int i = __builtin_ctzll(rest);
+    readEntries[i] = entries[i];
+    readGraphics[i] = graphics[i];
+    entries[i] = oldEntries[i];
+    graphics[i] = oldGraphics[i];
+  }
+  const size_t bytes = count * sizeof(int);
+  const bool differs =
+      memcmp(entries, oldEntries, bytes) != 0 || memcmp(graphics, oldGraphics, bytes) != 0;
+  for (uint64_t rest = held; rest != 0; rest &= rest - 1) {
+    const int i = __builtin_ctzll(rest);
+    entries[i] = readEntries[i];
+    graphics[i] = readGraphics[i];
+  }
+  return differs;
+}
+
+void read_level_row(LevelMap &map, int r, const CellReadings &readings, HeldCells *held,
+                    bool *changed) {
+  const int width = map.width;
+  // The row's own pointers, so that a cell's store cannot be taken to change the map's
+  // size or grids and every cell reread them.
+  int *const entries = map.entryGrid + static_cast<size_t>(r) * width;
+  int *const graphics = map.graphicGrid + static_cast<size_t>(r) * width;
+  const int *const above = r > 0 ? graphics - width : nullptr;
+  for (int start = 0; start < width; start += STRETCH) {
+    const int count = std::min(STRETCH, width - start);
+    int *const e = entries + start, *const g = graphics + start;
+    int oldEntries[STRETCH], oldGraphics[STRETCH];
+    // A copy of a known size for a whole stretch, which the compiler makes a few wide
+    // moves where a copy of any size costs a call or a string instruction.
+    if (count == STRETCH) {
+      memcpy(oldEntries, e, sizeof oldEntries);
+      memcpy(oldGraphics, g, sizeof oldGraphics);
+    } else {
+      std::copy_n(e, count, oldEntries);
+      std::copy_n(g, count, oldGraphics);
+    }
+    for (int i = 0; i < count; i++) {
+      // A copy, so that the stores to the grids cannot be taken to change it.
+      const CellReadings::Reading k = readings.of[reading_slot(e[i])];
+      e[i] = k.entry;
+      g[i] = k.graphic;
+    }
+    unsigned char kinds[STRETCH];
+    unsigned anyKind = 0;
+    for (int i = 0; i < count; i++) {
+      kinds[i] = readings.kind[reading_slot(oldEntries[i])];
+      anyKind |= kinds[i];
+    }
+    const uint64_t continued = anyKind & CellReadings::CONTINUED
+                                   ? cells_of_kind(kinds, count, CellReadings::CONTINUED)
+                                   : 0;
+    const uint64_t heldCells =
+        anyKind & CellReadings::HELD ? cells_of_kind(kinds, count, CellReadings::HELD) : 0;
+    // Each cell's value was taken before its cell was written; a continued cell looks
+    // only left and up, at cells already read.
+    for (uint64_t rest = continued; rest != 0; rest &= rest - 1) {
+      const int i = __builtin_ctzll(rest), p = start + i, slot = reading_slot(oldEntries[i]);
+      const int first = readings.of[slot].graphic;
+      // As read_cell reads it, with what the table holds of the value.
+      g[i] = continued_graphic(readings.block[slot], p > 0, p > 0 ? graphics[p - 1] : 0,
+                               above ? above + p : nullptr, first, [first] { return first; });
+    }
+    for (uint64_t rest = held ? heldCells : 0; rest != 0; rest &= rest - 1) {
+      const int i = __builtin_ctzll(rest);
+      held->columns[held->count] = start + i;
+      held->entries[held->count] = oldEntries[i];
+      held->graphics[held->count++] = oldGraphics[i];
+    }
+    if (changed && !*changed)
+      *changed = stretch_differs(e, g, oldEntries, oldGraphics, count, heldCells);
+  }
+}
+
+void read_level_characters(LevelMap &map) {
+  CellReadings readings;
+  weigh_level_characters(&readings);
+  for (int r = 0; r < map.height; r++) read_level_row(map, r, readings, nullptr, nullptr);
 }
 
 // Reads the next line of `in` into row r: its first SCREEN_COLUMNS characters are

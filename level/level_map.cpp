@@ -89,11 +89,6 @@ void take_level_map(LevelMap &map) {
   map = LevelMap{};
 }
 
-int graphic_index(long long column, long long row) {
-  return static_cast<int>(
-      static_cast<uint32_t>(static_cast<uint64_t>(row * SHEET_COLUMNS + column)));
-}
-
 // Entries at or past MAX_TILE_DEFS name no catalogue slot and paint nothing, so
 // entryGrid only ever holds entries that the writer can look up.
 void place_tile(LevelMap &map, int x, int y, int entry) {

@@ -128,6 +128,31 @@ TEST_F(ReadLevel, CharactersInAMapReadAsInAFile) {
   }
 }
 
+// A map wider than a file's rows is read a stretch of cells at a time: a tile continued
+// across the columns where one stretch meets the next reads as it does anywhere else.
+TEST_F(ReadLevel, CharactersOfAWideMapReadAlikeAtEveryColumn) {
+  set_reader_catalogue();
+  const int width = 200, height = 3;
+  const std::vector<std::string> pattern = {"WWW#BB", "T.u.BB", "T..MWW"};
+  const int places[] = {1, 61, 62, 63, 125, 126, 127, 190};
+  for (int place : places) {
+    SCOPED_TRACE("the pattern at column " + std::to_string(place));
+    std::vector<int> entries(width * height, '.'), graphics(width * height);
+    for (int at : {1, place})
+      for (int r = 0; r < height; r++)
+        for (size_t p = 0; p < pattern[r].size(); p++)
+          entries[r * width + at + p] = static_cast<unsigned char>(pattern[r][p]);
+    LevelMap map = {width, height, 0, 0, graphics.data(), entries.data()};
+    read_level_characters(map);
+    for (int r = 0; r < height; r++)
+      for (size_t p = 0; p < pattern[r].size(); p++) {
+        const int here = r * width + place + static_cast<int>(p), there = r * width + 1 + p;
+        EXPECT_EQ(entries[here], entries[there]) << "row " << r << ", column " << p;
+        EXPECT_EQ(graphics[here], graphics[there]) << "row " << r << ", column " << p;
+      }
+  }
+}
+
 TEST_F(ReadLevel, PrintsEveryLookupWithTheMapLines) {
   set_reader_catalogue();
   std::string console = load_text("WW\0\n"s);
