@@ -161,11 +161,10 @@ void weigh_level_characters(CellReadings *readings) {
   readings->block[CellReadings::ANY_NEGATIVE] = readings->block[0];
 }
 
-// A row is read a stretch of STRETCH cells at a time: what the stretch held is copied
-// aside, every cell read as if no neighbour could change it (a look-up a cell, with no
-// branch that depends on the cell: in a level of mixed tiles none could be foreseen),
-// and only then the cells of tiles wider or taller than a cell continued in order from
-// their neighbours.
+// A row is read a stretch of STRETCH cells at a time: every cell as if no neighbour
+// could change it (a look-up a cell, with no branch that depends on the cell: in a
+// level of mixed tiles none could be foreseen), and only then the cells of tiles wider
+// or taller than a cell continued in order from their neighbours.
 static const int STRETCH = 64;
 
 // The cells of a stretch whose kind has `bit`, as bits of a word (bit i: cell i).
@@ -186,26 +185,26 @@ static uint64_t cells_of_kind(const unsigned char *kinds, int count, unsigned bi
   return cells;
 }
 
-// Whether the stretch's `count` cells hold other than `oldEntries` and `oldGraphics`,
-// the cells of `held` not counted: they are given their old values for the comparison,
-// then what the reader made of them again.
-static bool stretch_differs(int *entries, int *graphics, const int *oldEntries,
-                            const int *oldGraphics, int count, uint64_t held) {
-  int readEntries[STRETCH], readGraphics[STRETCH];
+// Whether the `count` cells read (`readEntries`, `readGraphics`) differ from what the
+// grids hold (`entries`, `graphics`) outside the cells of `held`: those are given the
+// grids' values for the comparison, then what the reader made of them again.
+static bool differs_outside(int *readEntries, int *readGraphics, const int *entries,
+                            const int *graphics, int count, uint64_t held) {
+  int keptEntries[STRETCH], keptGraphics[STRETCH];
   for (uint64_t rest = held; rest != 0; rest &= rest - 1) {
     const int i = __builtin_ctzll(rest);
+    keptEntries[i] = readEntries[i];
+    keptGraphics[i] = readGraphics[i];
     readEntries[i] = entries[i];
     readGraphics[i] = graphics[i];
-    entries[i] = oldEntries[i];
-    graphics[i] = oldGraphics[i];
   }
   const size_t bytes = count * sizeof(int);
   const bool differs =
-      memcmp(entries, oldEntries, bytes) != 0 || memcmp(graphics, oldGraphics, bytes) != 0;
+      memcmp(readEntries, entries, bytes) != 0 || memcmp(readGraphics, graphics, bytes) != 0;
   for (uint64_t rest = held; rest != 0; rest &= rest - 1) {
     const int i = __builtin_ctzll(rest);
-    entries[i] = readEntries[i];
-    graphics[i] = readGraphics[i];
+    readEntries[i] = keptEntries[i];
+    readGraphics[i] = keptGraphics[i];
   }
   return differs;
 }
@@ -221,26 +220,19 @@ void read_level_row(LevelMap &map, int r, const CellReadings &readings, HeldCell
   for (int start = 0; start < width; start += STRETCH) {
     const int count = std::min(STRETCH, width - start);
     int *const e = entries + start, *const g = graphics + start;
-    int oldEntries[STRETCH], oldGraphics[STRETCH];
-    // A copy of a known size for a whole stretch, which the compiler makes a few wide
-    // moves where a copy of any size costs a call or a string instruction.
-    if (count == STRETCH) {
-      memcpy(oldEntries, e, sizeof oldEntries);
-      memcpy(oldGraphics, g, sizeof oldGraphics);
-    } else {
-      std::copy_n(e, count, oldEntries);
-      std::copy_n(g, count, oldGraphics);
-    }
+    // The stretch is read into a copy; the grids hold what they held until it is whole,
+    // and are written only where it differs (a level that reads as it stands, as after
+    // a section added at the end of Scenery.txt, is compared and not written at all).
+    int readEntries[STRETCH], readGraphics[STRETCH];
     for (int i = 0; i < count; i++) {
-      // A copy, so that the stores to the grids cannot be taken to change it.
       const CellReadings::Reading k = readings.of[reading_slot(e[i])];
-      e[i] = k.entry;
-      g[i] = k.graphic;
+      readEntries[i] = k.entry;
+      readGraphics[i] = k.graphic;
     }
     unsigned char kinds[STRETCH];
     unsigned anyKind = 0;
     for (int i = 0; i < count; i++) {
-      kinds[i] = readings.kind[reading_slot(oldEntries[i])];
+      kinds[i] = readings.kind[reading_slot(e[i])];
       anyKind |= kinds[i];
     }
     const uint64_t continued = anyKind & CellReadings::CONTINUED
@@ -248,23 +240,30 @@ void read_level_row(LevelMap &map, int r, const CellReadings &readings, HeldCell
                                    : 0;
     const uint64_t heldCells =
         anyKind & CellReadings::HELD ? cells_of_kind(kinds, count, CellReadings::HELD) : 0;
-    // Each cell's value was taken before its cell was written; a continued cell looks
-    // only left and up, at cells already read.
+    // A continued cell looks only left and up, at cells already read: in the copy, or
+    // in the grids for the stretch before and the row above.
     for (uint64_t rest = continued; rest != 0; rest &= rest - 1) {
-      const int i = __builtin_ctzll(rest), p = start + i, slot = reading_slot(oldEntries[i]);
+      const int i = __builtin_ctzll(rest), p = start + i, slot = reading_slot(e[i]);
       const int first = readings.of[slot].graphic;
+      const int left = i > 0 ? readGraphics[i - 1] : p > 0 ? graphics[p - 1] : 0;
       // As read_cell reads it, with what the table holds of the value.
-      g[i] = continued_graphic(readings.block[slot], p > 0, p > 0 ? graphics[p - 1] : 0,
-                               above ? above + p : nullptr, first, [first] { return first; });
+      readGraphics[i] = continued_graphic(readings.block[slot], p > 0, left,
+                                          above ? above + p : nullptr, first,
+                                          [first] { return first; });
     }
     for (uint64_t rest = held ? heldCells : 0; rest != 0; rest &= rest - 1) {
       const int i = __builtin_ctzll(rest);
       held->columns[held->count] = start + i;
-      held->entries[held->count] = oldEntries[i];
-      held->graphics[held->count++] = oldGraphics[i];
+      held->entries[held->count] = e[i];
+      held->graphics[held->count++] = g[i];
     }
+    const size_t bytes = count * sizeof(int);
+    if (memcmp(readEntries, e, bytes) == 0 && memcmp(readGraphics, g, bytes) == 0) continue;
     if (changed && !*changed)
-      *changed = stretch_differs(e, g, oldEntries, oldGraphics, count, heldCells);
+      *changed = heldCells == 0 ||
+                 differs_outside(readEntries, readGraphics, e, g, count, heldCells);
+    memcpy(e, readEntries, bytes);
+    memcpy(g, readGraphics, bytes);
   }
 }
 
