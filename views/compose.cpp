@@ -169,14 +169,20 @@ struct GraphicMemo {
   }
 };
 
-static void copy_cell(const unsigned char *from, unsigned char *to, int stride) {
-  for (int i = 0; i < CELL_PIXELS; i++) memcpy(to + i * stride, from + i * stride, CELL_PIXELS * 3);
+static void copy_cell(const unsigned char *from, int fromStride, unsigned char *to, int stride) {
+  for (int i = 0; i < CELL_PIXELS; i++)
+    memcpy(to + i * stride, from + i * fromStride, CELL_PIXELS * 3);
 }
 
-// A graphic shown in several cells is composed into the first of them and copied from
-// there into the others.
+void forget_kept_cells(KeptCells *kept) {
+  // Slot s remembers s + 1, whose own slot is another, as GraphicMemo's do.
+  for (int s = 0; s < KeptCells::SLOTS; s++) kept->graphic[s] = s + 1;
+}
+
+// A graphic shown in several cells is composed once: into `kept`, or without it into the
+// first of them, and copied from there into the others.
 void compose_view_part(const SheetImage &sheet, const LevelMap &map, const CellArea &part,
-                       unsigned char *out) {
+                       unsigned char *out, KeptCells *kept) {
   const int stride = part.width * CELL_PIXELS * 3;
   GraphicMemo<const unsigned char *> firstCell;
   for (int i = 0; i < part.height; i++) {
@@ -189,9 +195,18 @@ void compose_view_part(const SheetImage &sheet, const LevelMap &map, const CellA
         continue;
       }
       const int g = shown_graphic(map.graphicGrid[y * map.width + x]);
+      if (kept) {
+        const int k = g & (KeptCells::SLOTS - 1);
+        if (kept->graphic[k] != g) {
+          compose_cell(sheet, g, kept->pixels[k], CELL_PIXELS * 3);
+          kept->graphic[k] = g;
+        }
+        copy_cell(kept->pixels[k], CELL_PIXELS * 3, cell, stride);
+        continue;
+      }
       const int s = firstCell.slot(g);
       if (firstCell.holds(s, g)) {
-        copy_cell(firstCell.value[s], cell, stride);
+        copy_cell(firstCell.value[s], stride, cell, stride);
       } else {
         compose_cell(sheet, g, cell, stride);
         firstCell.fill(s, g, cell);

@@ -48,10 +48,21 @@ int shown_graphic(int g);
 // The 480 x 272 RGB editor view of `map` from its view origin (0 substituted by
 // EMPTY_GRAPHIC); `map` must have grids.
 void compose_view(const SheetImage &sheet, const LevelMap &map, unsigned char *out);
+// Cells composed by earlier redraws, kept for the next ones: a view redrawn after a
+// scroll, or uncovered, shows mostly graphics it showed before, and composing a cell
+// costs many times its copy. Direct-mapped on the graphic's low bits; the cells of one
+// sheet, whose keeper forgets them (forget_kept_cells) whenever the sheet changes.
+struct KeptCells {
+  static const int SLOTS = 1024;
+  int graphic[SLOTS];
+  unsigned char pixels[SLOTS][CELL_PIXELS * CELL_PIXELS * 3];
+};
+void forget_kept_cells(KeptCells *kept);
 // The view cells of `part` (view columns and rows, inside the 30 x 17 of the view) as
-// compose_view gives them, rows part.width x 16 pixels long.
+// compose_view gives them, rows part.width x 16 pixels long; a cell that `kept` (when not
+// null) holds is copied from it, and one composed is kept there.
 void compose_view_part(const SheetImage &sheet, const LevelMap &map, const CellArea &part,
-                       unsigned char *out);
+                       unsigned char *out, KeptCells *kept = nullptr);
 
 // The colour of one preview cell of graphic index g.
 Rgb preview_colour(const SheetImage &sheet, int g);

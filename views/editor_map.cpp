@@ -30,7 +30,16 @@ static void draw_view_cells(int X0, int Y0) {
                          (Y + H - Y0 + CELL_PIXELS - 1) / CELL_PIXELS - row};
   // Room for the whole view, made once: a draw allocates nothing.
   static unsigned char pixels[VIEW_WIDTH * VIEW_HEIGHT * 3];
-  compose_view_part(sprite_sheet_image(), levelMap, part, pixels);
+  // The cells composed for the sheet of `keptFor`: none before the first draw.
+  static KeptCells kept;
+  static unsigned keptFor;
+  static bool keeping;
+  if (!keeping || keptFor != sprite_sheet_generation()) {
+    forget_kept_cells(&kept);
+    keptFor = sprite_sheet_generation();
+    keeping = true;
+  }
+  compose_view_part(sprite_sheet_image(), levelMap, part, pixels, &kept);
   fl_draw_image(pixels, X0 + column * CELL_PIXELS, Y0 + row * CELL_PIXELS,
                 part.width * CELL_PIXELS, part.height * CELL_PIXELS, 3);
 }

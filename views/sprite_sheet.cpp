@@ -1,6 +1,6 @@
 // The sprite sheet: decoded at start-up, and again whenever "gfx.png" changes while the
-// editor runs; every drawing of a cell composes it afresh from the sheet's bytes, the
-// same bytes the level tool renders.
+// editor runs; a cell is composed from the sheet's bytes, the same bytes the level tool
+// renders, and the editor view keeps its composed cells only while the sheet is the same.
 #include <FL/fl_draw.H>
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include "views/views.h"
 
 Fl_PNG_Image *spriteSheet;
+static unsigned sheetGeneration;
 
 // The toolkit decodes the bytes already read and bounded, so that what it sees is what
 // was checked: a file swapped between the check and a second open could not pass.
@@ -29,8 +30,12 @@ static bool read_toolkit_sheet(Fl_PNG_Image **image) {
 }
 
 void load_sprite_sheet() {
-  if (!spriteSheet) read_toolkit_sheet(&spriteSheet);
+  if (spriteSheet) return;
+  read_toolkit_sheet(&spriteSheet);
+  sheetGeneration++;
 }
+
+unsigned sprite_sheet_generation() { return sheetGeneration; }
 
 bool reload_sprite_sheet(std::string *why) {
   Fl_PNG_Image *next = nullptr;
@@ -47,6 +52,7 @@ bool reload_sprite_sheet(std::string *why) {
   }
   delete spriteSheet;
   spriteSheet = next;
+  sheetGeneration++;
   refresh_palette_images();
   editorMap->redraw();
   previewMap->redraw();

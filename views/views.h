@@ -59,6 +59,9 @@ bool reload_sprite_sheet(std::string *why);
 // The `size` PNG bytes at `png` (at most 16 MiB) as the toolkit decodes them for the
 // editor; null when sheet_bytes_fit refuses them.
 Fl_PNG_Image *decode_toolkit_sheet(const unsigned char *png, size_t size);
+// A number that changes whenever load_sprite_sheet or reload_sprite_sheet changes the
+// sheet, so that what was composed from the one before can be told apart.
+unsigned sprite_sheet_generation();
 // The loaded sheet's bytes for composition; pixels null when there is no usable sheet
 // (not loaded, failed to decode, or a depth other than 1 to 4).
 SheetImage sprite_sheet_image();
