@@ -68,26 +68,29 @@ TEST(Folder, OnlyAnOwnedFolderOthersMayNotEnterOpensPrivately) {
     const char *what;
     const char *kind;           // "", "folder", "link", "file"
     mode_t mode;
-    uid_t owner;
+    bool anotherUsers;          // given to another user, which only root may do
     mode_t refused;
     int error;                  // 0: opened
   } cases[] = {
-      {"absent, made 0700", "", 0, 0, 077, 0},
-      {"the user's 0700 folder", "folder", 0700, 0, 077, 0},
-      {"a 0755 folder", "folder", 0755, 0, 077, EPERM},
-      {"a 0755 folder where only writing is refused", "folder", 0755, 0, 022, 0},
-      {"another user's folder", "folder", 0700, 65534, 077, EPERM},
-      {"a link to the user's folder", "link", 0700, 0, 077, ENOTDIR},
-      {"a file", "file", 0600, 0, 077, ENOTDIR},
+      {"absent, made 0700", "", 0, false, 077, 0},
+      {"the user's 0700 folder", "folder", 0700, false, 077, 0},
+      {"a 0755 folder", "folder", 0755, false, 077, EPERM},
+      {"a 0755 folder where only writing is refused", "folder", 0755, false, 022, 0},
+      {"another user's folder", "folder", 0700, true, 077, EPERM},
+      {"a link to the user's folder", "link", 0700, false, 077, ENOTDIR},
+      {"a file", "file", 0600, false, 077, ENOTDIR},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.anotherUsers && geteuid() != 0) continue;
     TestFolder folder, target;
     const std::string kind = c.kind, path = folder.path + "/p";
     if (kind == "folder") {
       ASSERT_EQ(mkdir(path.c_str(), c.mode), 0);
       ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-      ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+      if (c.anotherUsers) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      }
     } else if (kind == "link") {
       ASSERT_EQ(symlink(target.path.c_str(), path.c_str()), 0);
     } else if (kind == "file") {

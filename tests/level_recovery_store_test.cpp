@@ -299,6 +299,7 @@ bool as_victim(const std::function<bool()> &body) {
 // working folder; the editor's own kind of file is offered, and the previous version's
 // is moved into the store first. What is passed over stays where it was.
 TEST(RecoveryStorePlantings, OnlyTheEditorsOwnFilesAreOffered) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting files of other users needs root";
   for (Place place : {IN_STORE, IN_WORKING_FOLDER}) {
     for (const Planting &p : PLANTINGS) {
       SCOPED_TRACE(std::string(p.what) + (place == IN_STORE ? ", in the store" : ", in the working folder"));
@@ -361,26 +362,29 @@ TEST(RecoveryStoreStateFolder, AStateFolderNotTheUsersOwnIsRefused) {
   static const struct {
     const char *what;
     bool link;
-    uid_t owner;
+    bool anotherUsers;          // given to another user, which only root may do
     mode_t mode;
   } cases[] = {
-      {"another user's link", true, OTHER, 0700},
-      {"the user's own link", true, 0, 0700},
-      {"another user's folder", false, OTHER, 0700},
-      {"a folder others may write to", false, 0, 0777},
+      {"another user's link", true, true, 0700},
+      {"the user's own link", true, false, 0700},
+      {"another user's folder", false, true, 0700},
+      {"a folder others may write to", false, false, 0777},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.anotherUsers && geteuid() != 0) continue;
+    const uid_t owner = c.anotherUsers ? OTHER : geteuid();
+    const gid_t group = c.anotherUsers ? OTHER : getegid();
     TestFolder state, home, target;
     const std::string named = state.path + "/state";
     if (c.link) {
-      ASSERT_EQ(chown(target.path.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(chown(target.path.c_str(), owner, group), 0);
       ASSERT_EQ(symlink(target.path.c_str(), named.c_str()), 0);
-      ASSERT_EQ(lchown(named.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(lchown(named.c_str(), owner, group), 0);
     } else {
       ASSERT_EQ(mkdir(named.c_str(), 0700), 0);
       ASSERT_EQ(chmod(named.c_str(), c.mode), 0);
-      ASSERT_EQ(chown(named.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(chown(named.c_str(), owner, group), 0);
     }
     setenv("XDG_STATE_HOME", named.c_str(), 1);
     const char *oldHome = getenv("HOME");
