@@ -229,6 +229,8 @@ void read_level_row(LevelMap &map, int r, const CellReadings &readings, HeldCell
       readEntries[i] = k.entry;
       readGraphics[i] = k.graphic;
     }
+    // The kinds in a loop of their own: taken in the loop above, they made it slower
+    // than both loops together.
     unsigned char kinds[STRETCH];
     unsigned anyKind = 0;
     for (int i = 0; i < count; i++) {

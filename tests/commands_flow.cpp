@@ -338,11 +338,18 @@ ShownDialog changed_by_another_program_question(const std::string &path) {
                           nullptr, "Keep mine", "Reload");
 }
 
-bool keep_mine_when_asked(EditorRun &run, const std::string &path) {
+unsigned long changed_by_another_program_asks(EditorRun &run, const std::string &path) {
   unsigned long question = next_dialog(run);
-  return question != 0 &&
-         dialog_shows(question, changed_by_another_program_question(path).pixels) &&
-         press_keys(question, "Return") && wait_for_window_gone(question);
+  if (question == 0 || !dialog_shows(question, changed_by_another_program_question(path).pixels)) {
+    fprintf(stderr, "commands test: not the question about the level changed on disk\n");
+    return 0;
+  }
+  return question;
+}
+
+bool keep_mine_when_asked(EditorRun &run, const std::string &path) {
+  unsigned long question = changed_by_another_program_asks(run, path);
+  return question != 0 && press_keys(question, "Return") && wait_for_window_gone(question);
 }
 
 ShownDialog replace_question(const std::string &path, const std::string &more) {

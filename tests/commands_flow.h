@@ -117,8 +117,11 @@ ShownDialog changed_on_disk_question(const std::string &path);
 // The question when the watch sees that another program changed `path`, the open level,
 // while it has unsaved changes: "Keep mine", which Enter presses, and "Reload".
 ShownDialog changed_by_another_program_question(const std::string &path);
-// That question must open now; Enter keeps the changes made here, so that the next Save
-// asks about the change.
+// That question must open now: its window, 0 (said on standard error) when another
+// dialog or none opens.
+unsigned long changed_by_another_program_asks(EditorRun &run, const std::string &path);
+// The same, and Enter keeps the changes made here, so that the next Save asks about the
+// change.
 bool keep_mine_when_asked(EditorRun &run, const std::string &path);
 // The question before a save replaces `path`, a file chosen in the chooser, with `more`
 // lines after the file's: "Replace", and "Cancel", which Enter presses.

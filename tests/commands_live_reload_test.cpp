@@ -205,17 +205,6 @@ void rewrite_level(EditorRun &run, const std::string &text) {
   ASSERT_EQ(rename(temp.c_str(), (run.folder + "/level.txt").c_str()), 0);
 }
 
-// The question about the level changed on disk must open now.
-unsigned long changed_question_opens(EditorRun &run) {
-  unsigned long question = next_dialog(run);
-  const ShownDialog shown = changed_by_another_program_question(run.folder + "/level.txt");
-  if (question == 0 || !dialog_shows(question, shown.pixels)) {
-    fprintf(stderr, "live reload test: not the question about the changed level\n");
-    return 0;
-  }
-  return question;
-}
-
 }  // namespace
 
 // With nothing unsaved the level is read again at once, as Open reads it (its lines, the
@@ -265,7 +254,7 @@ TEST(CommandsLiveReload, ALevelChangedOnDiskWithUnsavedChangesAsksFirst) {
   for (const char *key : {"Escape", "Return"}) {
     SCOPED_TRACE(key);
     rewrite_level(run, map_text(30, 17, {{2, 2, 'o'}}));
-    unsigned long question = changed_question_opens(run);
+    unsigned long question = changed_by_another_program_asks(run, path);
     ASSERT_NE(question, 0ul);
     ASSERT_TRUE(press_keys(question, key) && wait_for_window_gone(question));
     EXPECT_TRUE(new_asks_first(run)) << "the unsaved changes went";
@@ -278,11 +267,10 @@ TEST(CommandsLiveReload, ALevelChangedOnDiskWithUnsavedChangesAsksFirst) {
 
   const std::string coin = map_text(30, 17, {{3, 3, 'o'}});
   rewrite_level(run, coin);
-  question = changed_question_opens(run);
+  question = changed_by_another_program_asks(run, path);
   ASSERT_NE(question, 0ul);
   size_t from = run.output.size();
-  ASSERT_TRUE(click_answer(
-      question, changed_by_another_program_question(run.folder + "/level.txt"), "Reload"));
+  ASSERT_TRUE(click_answer(question, changed_by_another_program_question(path), "Reload"));
   ASSERT_TRUE(wait_for_output(run, "Loaded map\n", from));
   EXPECT_EQ(run.output.substr(from), flow_open_console("level.txt", coin));
   EXPECT_FALSE(new_asks_first(run)) << "the level read again counts as changed";
